@@ -1,0 +1,5 @@
+#include "props/property_impl.h"
+
+void PSDeletePropertyMap(PSPropertyMap* table) {
+    delete table;
+}
