@@ -137,25 +137,15 @@ void CopyFields(const KorvanAVCSettingsData& b, CoreParams& p) {
     p.analyse.i_trellis = b.eTrellis;
 
     // The B-frame options count only with at least one B-frame; otherwise all are off.
-    if (b.bUseBFrames && b.iNumberOfBFrames > 0) {
-        p.i_bframe = b.iNumberOfBFrames;
-        p.b_bframe_adaptive = Flag(b.bAdaptiveBFrames);
-        p.i_bframe_bias = b.iBFrameBias;
-        p.b_bframe_pyramid = Flag(b.bBFramePyramid);
-        p.analyse.b_bframe_rdo = Flag(b.bRDOforBFrames);
-        p.analyse.b_weighted_bipred = Flag(b.bWeightedBPrediction);
-        p.analyse.b_bidir_me = Flag(b.bBidirectionalME);
-        p.analyse.i_direct_mv_pred = b.eBFramePredictionMode;
-    } else {
-        p.i_bframe = 0;
-        p.b_bframe_adaptive = 0;
-        p.i_bframe_bias = 0;
-        p.b_bframe_pyramid = 0;
-        p.analyse.b_bframe_rdo = 0;
-        p.analyse.b_weighted_bipred = 0;
-        p.analyse.b_bidir_me = 0;
-        p.analyse.i_direct_mv_pred = 0;
-    }
+    const bool bframes = b.bUseBFrames && b.iNumberOfBFrames > 0;
+    p.i_bframe = bframes ? b.iNumberOfBFrames.Get() : 0;
+    p.b_bframe_adaptive = bframes ? Flag(b.bAdaptiveBFrames) : 0;
+    p.i_bframe_bias = bframes ? b.iBFrameBias.Get() : 0;
+    p.b_bframe_pyramid = bframes ? Flag(b.bBFramePyramid) : 0;
+    p.analyse.b_bframe_rdo = bframes ? Flag(b.bRDOforBFrames) : 0;
+    p.analyse.b_weighted_bipred = bframes ? Flag(b.bWeightedBPrediction) : 0;
+    p.analyse.b_bidir_me = bframes ? Flag(b.bBidirectionalME) : 0;
+    p.analyse.i_direct_mv_pred = bframes ? b.eBFramePredictionMode.Get() : 0;
 
     p.b_cabac = Flag(b.bUseCabac);
     p.i_cabac_init_idc = b.iCabacInitIDC;
@@ -164,13 +154,9 @@ void CopyFields(const KorvanAVCSettingsData& b, CoreParams& p) {
     p.i_sps_id = b.iSPSandPPSID;
     p.b_interlaced_source = Flag(b.bEnableInterlacingSource);
 
-    if (b.bUseSourceAspectRatio) {
-        p.vui.i_sar_width = b.iPARWidth;
-        p.vui.i_sar_height = b.iPARHeight;
-    } else {
-        p.vui.i_sar_width = 1;
-        p.vui.i_sar_height = 1;
-    }
+    const bool sar = b.bUseSourceAspectRatio != 0;
+    p.vui.i_sar_width = sar ? b.iPARWidth.Get() : 1;
+    p.vui.i_sar_height = sar ? b.iPARHeight.Get() : 1;
 }
 
 // A quicker first pass: coarser subpel refinement, half the references, no small partitions.
