@@ -1,0 +1,428 @@
+#include "platform/umc/h264_video_decoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/umc/frame_normaliser.h"
+#include "platform/umc/picture_converter.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+namespace UMC {
+namespace {
+
+struct CodecContextDeleter {
+    void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
+};
+struct ParserDeleter {
+    void operator()(AVCodecParserContext* p) const { av_parser_close(p); }
+};
+struct FrameDeleter {
+    void operator()(AVFrame* p) const { av_frame_free(&p); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+
+// Input and picture times travel through libavcodec in microseconds.
+constexpr AVRational kTimeBase = {1, 1000000};
+
+int64_t ToTicks(Ipp64f seconds) {
+    if (!(seconds >= 0.0) || seconds > 9.0e12)
+        return AV_NOPTS_VALUE;
+    return std::llround(seconds * 1e6);
+}
+
+Ipp64f ToSeconds(int64_t ticks) {
+    return ticks == AV_NOPTS_VALUE ? -1.0 : ticks * 1e-6;
+}
+
+FrameType FrameTypeOf(const AVFrame* f) {
+    switch (f->pict_type) {
+    case AV_PICTURE_TYPE_I:
+    case AV_PICTURE_TYPE_SI:
+        return I_PICTURE;
+    case AV_PICTURE_TYPE_B:
+        return B_PICTURE;
+    default:
+        return f->key_frame ? I_PICTURE : P_PICTURE;
+    }
+}
+
+// Input reaches the parser through a window of this many bytes.
+constexpr size_t kWindowSize = 64 * 1024;
+
+// Receive errors in a row the drain takes as belonging to held pictures before it gives up.
+constexpr int kMaxDrainErrors = 1024;
+
+} // namespace
+
+struct H264VideoDecoder::Session {
+    enum class Phase { Decoding, Draining, Drained };
+
+    H264VideoDecoderParams params;
+    std::unique_ptr<AVCodecContext, CodecContextDeleter> codec;
+    std::unique_ptr<AVCodecParserContext, ParserDeleter> parser;
+    std::unique_ptr<AVFrame, FrameDeleter> frame;
+    std::unique_ptr<AVPacket, PacketDeleter> pending; // parsed, not yet taken by the decoder
+    bool hasPending = false;
+    std::vector<Ipp8u> initial; // initial data, with the padding the parser reads past the end
+    size_t initialSize = 0;
+    size_t initialUsed = 0;
+    std::vector<Ipp8u> window; // input on its way to the parser, padded likewise
+    Phase phase = Phase::Decoding;
+    bool parserFlushed = false;
+    bool endSent = false;
+    FrameNormaliser normaliser;
+    PictureConverter converter;
+    std::vector<Ipp8u> canvas;
+    Ipp32s lastWidth = 0;
+    Ipp32s lastHeight = 0;
+
+    Status Open();
+    Status Restart();
+    Status Decode(MediaData* input, VideoData* picture);
+    Status Drain(VideoData* picture);
+    // One parser step over padded bytes, into the pending packet; the bytes it took.
+    Status Parse(const Ipp8u* data, size_t size, int64_t pts, size_t* used);
+    Status ParseInput(MediaData* input, int64_t pts);
+    Status ParseInitial();
+    // Hands the pending packet to the decoder. *taken is false when the decoder must give
+    // out a picture first.
+    Status SendPending(bool* taken);
+    // Writes a received frame into picture; UMC_ERR_UNSUPPORTED when it cannot be shown.
+    Status Deliver(VideoData* picture);
+    Status FitToPicture(const YuvImage& decoded, VideoData* picture, YuvImage* fitted);
+};
+
+Status H264VideoDecoder::Session::Open() {
+    const AVCodec* h264 = avcodec_find_decoder(AV_CODEC_ID_H264);
+    if (!h264)
+        return UMC_ERR_INIT;
+    codec.reset(avcodec_alloc_context3(h264));
+    frame.reset(av_frame_alloc());
+    pending.reset(av_packet_alloc());
+    if (!codec || !frame || !pending)
+        return UMC_ERR_ALLOC;
+    codec->thread_count = params.numThreads;
+    codec->thread_type = FF_THREAD_FRAME;
+    codec->pkt_timebase = kTimeBase;
+    if (avcodec_open2(codec.get(), h264, nullptr) < 0)
+        return UMC_ERR_INIT;
+    parser.reset(av_parser_init(AV_CODEC_ID_H264));
+    return parser ? UMC_OK : UMC_ERR_INIT;
+}
+
+Status H264VideoDecoder::Session::Restart() {
+    avcodec_flush_buffers(codec.get());
+    // The parser has no flush of its own; a new one forgets the held bytes.
+    parser.reset(av_parser_init(AV_CODEC_ID_H264));
+    if (!parser)
+        return UMC_ERR_ALLOC;
+    av_packet_unref(pending.get());
+    hasPending = false;
+    phase = Phase::Decoding;
+    parserFlushed = endSent = false;
+    return UMC_OK;
+}
+
+Status H264VideoDecoder::Session::ParseInput(MediaData* input, int64_t pts) {
+    // The parser reads a little past the bytes it is given, so the caller's bytes go through a
+    // padded window; only what the parser takes is consumed from the input.
+    const size_t size = std::min(input->GetDataSize(), kWindowSize);
+    std::memcpy(window.data(), input->GetDataPointer(), size);
+    std::memset(window.data() + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    size_t used = 0;
+    if (Status s = Parse(window.data(), size, pts, &used); s != UMC_OK)
+        return s;
+    input->MoveDataPointer(used);
+    // The parser takes bytes or hands out a unit on every step; anything else would spin.
+    return used == 0 && !hasPending ? UMC_ERR_FAILED : UMC_OK;
+}
+
+Status H264VideoDecoder::Session::ParseInitial() {
+    size_t used = 0;
+    // Bytes past a step's end are the initial data's own or its padding.
+    const size_t size = std::min(initialSize - initialUsed, kWindowSize);
+    if (Status s = Parse(initial.data() + initialUsed, size, AV_NOPTS_VALUE, &used); s != UMC_OK)
+        return s;
+    initialUsed += used;
+    return used == 0 && !hasPending ? UMC_ERR_FAILED : UMC_OK;
+}
+
+Status H264VideoDecoder::Session::Parse(const Ipp8u* data, size_t size, int64_t pts, size_t* used) {
+    uint8_t* out = nullptr;
+    int outSize = 0;
+    const int chunk = static_cast<int>(size);
+    const int took = av_parser_parse2(parser.get(), codec.get(), &out, &outSize, data, chunk, pts,
+                                      AV_NOPTS_VALUE, 0);
+    *used = took < 0 ? size : static_cast<size_t>(took);
+    if (outSize <= 0)
+        return UMC_OK;
+    if (av_new_packet(pending.get(), outSize) < 0)
+        return UMC_ERR_ALLOC;
+    std::memcpy(pending->data, out, static_cast<size_t>(outSize));
+    pending->pts = parser->pts;
+    pending->dts = parser->dts;
+    if (parser->key_frame == 1)
+        pending->flags |= AV_PKT_FLAG_KEY;
+    hasPending = true;
+    return UMC_OK;
+}
+
+Status H264VideoDecoder::Session::SendPending(bool* taken) {
+    const int r = avcodec_send_packet(codec.get(), pending.get());
+    *taken = r != AVERROR(EAGAIN);
+    if (!*taken)
+        return UMC_OK;
+    // A packet the decoder refuses as invalid is dropped like any undecodable data.
+    av_packet_unref(pending.get());
+    hasPending = false;
+    return r == AVERROR(ENOMEM) ? UMC_ERR_ALLOC : UMC_OK;
+}
+
+Status H264VideoDecoder::Session::FitToPicture(const YuvImage& decoded, VideoData* picture,
+                                               YuvImage* fitted) {
+    const Ipp32s w = picture->GetWidth(), h = picture->GetHeight();
+    const Ipp32s cw = (w + 1) / 2, ch = (h + 1) / 2;
+    const size_t luma = static_cast<size_t>(w) * h, chroma = static_cast<size_t>(cw) * ch;
+    try {
+        canvas.resize(luma + 2 * chroma);
+    } catch (const std::bad_alloc&) {
+        return UMC_ERR_ALLOC;
+    }
+    Ipp8u* y = canvas.data();
+    Ipp8u* u = y + luma;
+    Ipp8u* v = u + chroma;
+    std::memset(y, decoded.range == COLOR_RANGE_FULL ? 0 : 16, luma);
+    std::memset(u, 128, 2 * chroma);
+    const Ipp32s cutW = std::min(w, decoded.width), cutH = std::min(h, decoded.height);
+    const Ipp32s cutCw = std::min(cw, (decoded.width + 1) / 2);
+    const Ipp32s cutCh = std::min(ch, (decoded.height + 1) / 2);
+    for (Ipp32s r = 0; r < cutH; ++r)
+        std::memcpy(y + static_cast<size_t>(r) * w,
+                    decoded.y + static_cast<ptrdiff_t>(r) * decoded.yPitch,
+                    static_cast<size_t>(cutW));
+    for (Ipp32s r = 0; r < cutCh; ++r) {
+        std::memcpy(u + static_cast<size_t>(r) * cw,
+                    decoded.u + static_cast<ptrdiff_t>(r) * decoded.uPitch,
+                    static_cast<size_t>(cutCw));
+        std::memcpy(v + static_cast<size_t>(r) * cw,
+                    decoded.v + static_cast<ptrdiff_t>(r) * decoded.vPitch,
+                    static_cast<size_t>(cutCw));
+    }
+    *fitted = decoded;
+    fitted->y = y;
+    fitted->u = u;
+    fitted->v = v;
+    fitted->yPitch = w;
+    fitted->uPitch = fitted->vPitch = cw;
+    fitted->width = w;
+    fitted->height = h;
+    return UMC_OK;
+}
+
+Status H264VideoDecoder::Session::Deliver(VideoData* picture) {
+    YuvImage view;
+    Status s = normaliser.View(frame.get(), &view);
+    if (s == UMC_OK && (view.width != picture->GetWidth() || view.height != picture->GetHeight()))
+        s = FitToPicture(view, picture, &view);
+    if (s == UMC_OK)
+        s = converter.Convert(view, picture);
+    if (s == UMC_OK) {
+        picture->SetTime(ToSeconds(frame->best_effort_timestamp));
+        picture->SetFrameType(FrameTypeOf(frame.get()));
+        lastWidth = frame->width;
+        lastHeight = frame->height;
+    }
+    av_frame_unref(frame.get());
+    return s;
+}
+
+Status H264VideoDecoder::Session::Decode(MediaData* input, VideoData* picture) {
+    if (phase != Phase::Decoding)
+        if (Status s = Restart(); s != UMC_OK)
+            return s;
+    Ipp64f start, end;
+    input->GetTime(start, end);
+    const int64_t pts = ToTicks(start);
+    for (;;) {
+        const int r = avcodec_receive_frame(codec.get(), frame.get());
+        if (r == 0) {
+            const Status s = Deliver(picture);
+            if (s == UMC_OK || s == UMC_ERR_ALLOC)
+                return s;
+            continue; // a picture that cannot be shown is dropped
+        }
+        if (r == AVERROR(ENOMEM))
+            return UMC_ERR_ALLOC;
+        // Otherwise no picture is ready, or one failed to decode (its data is gone): feed on.
+        if (hasPending) {
+            bool taken = false;
+            if (Status s = SendPending(&taken); s != UMC_OK)
+                return s;
+            // Both sides refusing at once would be a broken context.
+            if (!taken && r == AVERROR(EAGAIN))
+                return UMC_ERR_FAILED;
+            continue;
+        }
+        Status s;
+        if (initialUsed < initialSize)
+            s = ParseInitial();
+        else if (input->GetDataSize() > 0)
+            s = ParseInput(input, pts);
+        else
+            return UMC_ERR_NOT_ENOUGH_DATA;
+        if (s != UMC_OK)
+            return s;
+    }
+}
+
+Status H264VideoDecoder::Session::Drain(VideoData* picture) {
+    if (phase == Phase::Drained)
+        return UMC_ERR_END_OF_STREAM;
+    phase = Phase::Draining;
+    int errors = 0;
+    for (;;) {
+        const int r = avcodec_receive_frame(codec.get(), frame.get());
+        if (r == 0) {
+            const Status s = Deliver(picture);
+            if (s == UMC_OK || s == UMC_ERR_ALLOC)
+                return s;
+            continue;
+        }
+        if (r == AVERROR_EOF) {
+            phase = Phase::Drained;
+            return UMC_ERR_END_OF_STREAM;
+        }
+        if (r == AVERROR(ENOMEM))
+            return UMC_ERR_ALLOC;
+        if (hasPending) {
+            bool taken = false;
+            if (Status s = SendPending(&taken); s != UMC_OK)
+                return s;
+            if (!taken && r == AVERROR(EAGAIN))
+                return UMC_ERR_FAILED;
+            continue;
+        }
+        if (initialUsed < initialSize) {
+            if (Status s = ParseInitial(); s != UMC_OK)
+                return s;
+            continue;
+        }
+        if (!parserFlushed) {
+            // No bytes: the parser hands out the access unit it still holds.
+            size_t used = 0;
+            parserFlushed = true;
+            if (Status s = Parse(window.data(), 0, AV_NOPTS_VALUE, &used); s != UMC_OK)
+                return s;
+            continue;
+        }
+        if (!endSent) {
+            endSent = true;
+            if (avcodec_send_packet(codec.get(), nullptr) == AVERROR(ENOMEM))
+                return UMC_ERR_ALLOC;
+            continue;
+        }
+        // Past the end only pictures, their errors or the end itself can come.
+        if (r == AVERROR(EAGAIN) || ++errors > kMaxDrainErrors) {
+            phase = Phase::Drained;
+            return UMC_ERR_FAILED;
+        }
+    }
+}
+
+H264VideoDecoder::H264VideoDecoder() = default;
+H264VideoDecoder::~H264VideoDecoder() = default;
+
+Status H264VideoDecoder::Init(BaseCodecParams* params) {
+    Close();
+    if (!params)
+        return UMC_ERR_NULL_PTR;
+    const auto* p = dynamic_cast<const H264VideoDecoderParams*>(params);
+    if (!p || p->numThreads < 0)
+        return UMC_ERR_INVALID_PARAMS;
+    if ((p->info.streamType != H264_VIDEO && p->info.streamType != UNDEF_VIDEO) ||
+        p->inputForm != INPUT_START_CODES || p->memoryAllocator)
+        return UMC_ERR_UNSUPPORTED;
+
+    auto session = std::make_unique<Session>();
+    session->params.numThreads = p->numThreads;
+    session->params.info = p->info;
+    session->params.flags = p->flags;
+    session->params.playbackRate = p->playbackRate;
+    session->params.inputForm = p->inputForm;
+    try {
+        if (const MediaDataEx* initial = p->initialData; initial && initial->GetDataSize() > 0) {
+            const size_t n = initial->GetDataSize();
+            session->initial.assign(n + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+            std::memcpy(session->initial.data(), initial->GetDataPointer(), n);
+            session->initialSize = n;
+        }
+        session->window.resize(kWindowSize + AV_INPUT_BUFFER_PADDING_SIZE);
+    } catch (const std::bad_alloc&) {
+        return UMC_ERR_ALLOC;
+    }
+    if (Status s = session->Open(); s != UMC_OK)
+        return s;
+    m_session = std::move(session);
+    return UMC_OK;
+}
+
+Status H264VideoDecoder::GetFrame(MediaData* input, MediaData* output) {
+    if (!m_session)
+        return UMC_ERR_NOT_INITIALIZED;
+    if (!output)
+        return UMC_ERR_NULL_PTR;
+    auto* picture = dynamic_cast<VideoData*>(output);
+    if (!picture)
+        return UMC_ERR_INVALID_PARAMS;
+    if (!picture->IsWritable())
+        return UMC_ERR_NOT_INITIALIZED;
+    picture->SetDataSize(0);
+    return input ? m_session->Decode(input, picture) : m_session->Drain(picture);
+}
+
+Status H264VideoDecoder::GetInfo(BaseCodecParams* info) {
+    if (!m_session)
+        return UMC_ERR_NOT_INITIALIZED;
+    auto* p = dynamic_cast<H264VideoDecoderParams*>(info);
+    if (!p)
+        return UMC_ERR_INVALID_PARAMS;
+    const H264VideoDecoderParams& mine = m_session->params;
+    p->numThreads = mine.numThreads;
+    p->info = mine.info;
+    if (m_session->lastWidth > 0) {
+        p->info.width = m_session->lastWidth;
+        p->info.height = m_session->lastHeight;
+    }
+    p->flags = mine.flags;
+    p->playbackRate = mine.playbackRate;
+    p->inputForm = mine.inputForm;
+    p->initialData = nullptr;
+    p->memoryAllocator = nullptr;
+    return UMC_OK;
+}
+
+Status H264VideoDecoder::Reset() {
+    if (!m_session)
+        return UMC_ERR_NOT_INITIALIZED;
+    return m_session->Restart();
+}
+
+Status H264VideoDecoder::Close() {
+    m_session.reset();
+    return UMC_OK;
+}
+
+Status H264VideoDecoder::ChangeVideoDecodingSpeed(Ipp32s& change) {
+    if (!m_session)
+        return UMC_ERR_NOT_INITIALIZED;
+    return change == 0 ? UMC_OK : UMC_ERR_UNSUPPORTED;
+}
+
+} // namespace UMC
