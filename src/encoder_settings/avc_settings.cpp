@@ -85,6 +85,8 @@ CKorvanAVCSettings::CKorvanAVCSettings() {
 
 CKorvanAVCSettings::~CKorvanAVCSettings() {
     FreeData();
+    // No operation hands the holder a page control yet; the ones that accept or build a
+    // document come with the document's class and delete it here.
 }
 
 HRESULT CKorvanAVCSettings::AllocData(ULONG extra, LONG version) {
