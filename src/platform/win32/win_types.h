@@ -160,6 +160,8 @@ KORVAN_DECLARE_HANDLE(HMENU);
 typedef HKEY* PHKEY;
 typedef HANDLE HGLOBAL;
 typedef HANDLE HLOCAL;
-typedef INT_PTR (*FARPROC)();
+// An exported entry point, cast to its real type before the call. void (*)() is the type the
+// compiler accepts as "any function" in such casts without a warning.
+typedef void (*FARPROC)();
 
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))

@@ -1,0 +1,232 @@
+#include "platform/win32/registry_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/win32/registry_text.h"
+#include "platform/win32/win_errors.h"
+
+namespace korvan_registry {
+
+namespace {
+
+// A hive is a few kilobytes; anything above this is not one.
+constexpr long long kMaxFileSize = 1ll << 30;
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+std::string Directory(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Creates the directories of the default location (only; a path the user named must exist).
+bool MakeDirectories(const std::string& directory) {
+    std::string partial;
+    size_t at = 0;
+    while (at != std::string::npos) {
+        const size_t next = directory.find('/', at + 1);
+        partial = directory.substr(0, next);
+        if (!partial.empty() && mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+        at = next;
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+std::string HivePath() {
+    if (const char* explicitPath = std::getenv("KORVAN_REGISTRY"); explicitPath && *explicitPath)
+        return explicitPath;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')
+        return std::string(config) + "/korvan/registry";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.config/korvan/registry";
+    return std::string();
+}
+
+HiveFile::Identity HiveFile::Identity::Of(const struct stat& info) {
+    Identity identity;
+    identity.exists = true;
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+    identity.size = static_cast<unsigned long long>(info.st_size);
+    identity.modifiedSeconds = info.st_mtim.tv_sec;
+    identity.modifiedNanoseconds = info.st_mtim.tv_nsec;
+    return identity;
+}
+
+bool HiveFile::Identity::operator==(const Identity& other) const {
+    return exists == other.exists && device == other.device && inode == other.inode &&
+           size == other.size && modifiedSeconds == other.modifiedSeconds &&
+           modifiedNanoseconds == other.modifiedNanoseconds;
+}
+
+LONG HiveFile::Fail(LONG error, const std::string& message) {
+    m_message = message;
+    if (error == ERROR_REGISTRY_CORRUPT && m_reported != message) {
+        // The one place the layer speaks: a broken hive would otherwise look like an empty one.
+        std::fprintf(stderr, "korvan registry: %s\n", message.c_str());
+        m_reported = message;
+    }
+    return error;
+}
+
+LONG HiveFile::Load(const std::string& path) {
+    if (path.empty())
+        return Fail(ERROR_BADDB, "no registry path: set KORVAN_REGISTRY or HOME");
+    Identity identity;
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) {
+        identity = Identity::Of(info);
+    } else if (errno != ENOENT) {
+        m_loaded = false;
+        return Fail(ERROR_CANTREAD, path + ": " + std::strerror(errno));
+    }
+    if (m_loaded && path == m_path && identity == m_identity) {
+        if (m_error != ERROR_SUCCESS)
+            return Fail(m_error, m_message);
+        return ERROR_SUCCESS;
+    }
+
+    m_loaded = false;
+    m_hive = Hive{};
+    m_path = path;
+    m_identity = identity;
+    m_error = ERROR_SUCCESS;
+    if (identity.exists && identity.size > 0) {
+        if (!S_ISREG(info.st_mode) || info.st_size > kMaxFileSize) {
+            m_error = ERROR_REGISTRY_CORRUPT;
+            m_loaded = true;
+            return Fail(m_error, path + ": not a registry hive (not a regular file of sane size); "
+                                        "the file is left untouched");
+        }
+        Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (fd.get() < 0)
+            return Fail(ERROR_CANTREAD, path + ": " + std::strerror(errno));
+        std::string text;
+        text.resize(static_cast<size_t>(info.st_size));
+        size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = read(fd.get(), &text[done], text.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return Fail(ERROR_CANTREAD, path + ": " + std::strerror(errno));
+            if (n == 0)
+                break;
+            done += static_cast<size_t>(n);
+        }
+        text.resize(done);
+        std::string error;
+        if (!Parse(text, &m_hive, &error)) {
+            m_error = ERROR_REGISTRY_CORRUPT;
+            m_loaded = true;
+            return Fail(m_error, path + ": " + error + "; the file is left untouched");
+        }
+    }
+    m_loaded = true;
+    return ERROR_SUCCESS;
+}
+
+LONG HiveFile::Read(const Hive** hive) {
+    const LONG result = Load(HivePath());
+    *hive = result == ERROR_SUCCESS ? &m_hive : nullptr;
+    return result;
+}
+
+LONG HiveFile::Write(const std::function<LONG(Hive& hive, bool* changed)>& change) {
+    const std::string path = HivePath();
+    if (path.empty())
+        return Fail(ERROR_BADDB, "no registry path: set KORVAN_REGISTRY or HOME");
+    const std::string directory = Directory(path);
+    if (!std::getenv("KORVAN_REGISTRY") || !*std::getenv("KORVAN_REGISTRY"))
+        MakeDirectories(directory);
+
+    Descriptor lock(open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (lock.get() < 0)
+        return Fail(ERROR_CANTWRITE, path + ".lock: " + std::strerror(errno));
+    while (flock(lock.get(), LOCK_EX) != 0) {
+        if (errno != EINTR)
+            return Fail(ERROR_CANTWRITE, path + ".lock: " + std::strerror(errno));
+    }
+    // Under the lock the file is read again: another process may have saved since our last read.
+    LONG result = Load(path);
+    if (result != ERROR_SUCCESS)
+        return result;
+
+    bool changed = false;
+    result = change(m_hive, &changed);
+    if (result != ERROR_SUCCESS || !changed) {
+        if (changed)
+            m_loaded = false; // a half-applied change is dropped; the file is re-read next time
+        return result;
+    }
+    m_loaded = false; // from here on the cache follows the file, whatever happens
+
+    const std::string text = Serialize(m_hive);
+    std::string temporary = path + ".XXXXXX";
+    Descriptor out(mkostemp(&temporary[0], O_CLOEXEC));
+    if (out.get() < 0)
+        return Fail(ERROR_CANTWRITE, temporary + ": " + std::strerror(errno));
+    struct stat existing {};
+    const mode_t mode = stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0600;
+    if (fchmod(out.get(), mode) != 0 || !WriteAll(out.get(), text) || fsync(out.get()) != 0 ||
+        rename(temporary.c_str(), path.c_str()) != 0) {
+        const std::string reason = std::strerror(errno);
+        unlink(temporary.c_str());
+        return Fail(ERROR_CANTWRITE, path + ": the hive could not be saved: " + reason);
+    }
+    // The rename is durable only once the directory entry is.
+    Descriptor dir(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0)
+        fsync(dir.get());
+    // The cache now holds what the file holds; only its identity is new. The lock is still
+    // held, so nobody can have replaced the file since the rename.
+    struct stat saved {};
+    if (stat(path.c_str(), &saved) == 0) {
+        m_identity = Identity::Of(saved);
+        m_path = path;
+        m_error = ERROR_SUCCESS;
+        m_loaded = true;
+    }
+    return ERROR_SUCCESS;
+}
+
+} // namespace korvan_registry

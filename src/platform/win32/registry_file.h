@@ -1,0 +1,50 @@
+// The hive file: where it is, reading it (cached by file identity), and changing it under the
+// advisory lock with an atomic replace.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/win32/registry_hive.h"
+
+struct stat;
+
+namespace korvan_registry {
+
+// $KORVAN_REGISTRY, else $XDG_CONFIG_HOME/korvan/registry, else $HOME/.config/korvan/registry.
+std::string HivePath();
+
+// Not thread-safe: the registry calls hold one process-wide lock around every use.
+class HiveFile {
+public:
+    // *hive := the hive as last saved (a missing or empty file is an empty hive). Errors:
+    // ERROR_REGISTRY_CORRUPT (the file does not parse), ERROR_CANTREAD, ERROR_BADDB (no path).
+    LONG Read(const Hive** hive);
+    // Takes the lock, reads the file afresh, runs change on it and, when change answers
+    // ERROR_SUCCESS and *changed is true, saves the result atomically. A corrupt file is left
+    // as it is and gives ERROR_REGISTRY_CORRUPT; a failed save gives ERROR_CANTWRITE.
+    LONG Write(const std::function<LONG(Hive& hive, bool* changed)>& change);
+    // The diagnostic of the last failure.
+    const std::string& Message() const { return m_message; }
+
+private:
+    struct Identity {
+        bool exists = false;
+        unsigned long long device = 0, inode = 0, size = 0;
+        long long modifiedSeconds = 0, modifiedNanoseconds = 0;
+        bool operator==(const Identity& other) const;
+        static Identity Of(const struct stat& info);
+    };
+    LONG Load(const std::string& path);
+    LONG Fail(LONG error, const std::string& message);
+
+    std::string m_path; // the file m_hive was read from
+    Identity m_identity;
+    bool m_loaded = false;
+    LONG m_error = 0; // of the file with m_identity (corrupt files are not re-parsed)
+    Hive m_hive;
+    std::string m_message;
+    std::string m_reported; // the last diagnostic written to stderr
+};
+
+} // namespace korvan_registry

@@ -1,0 +1,415 @@
+#include "platform/win32/registry.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/win32/win_errors.h"
+
+namespace {
+
+// Each test gets a hive file of its own in a fresh directory.
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/korvan-registry-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        m_path = m_dir + "/registry";
+        setenv("KORVAN_REGISTRY", m_path.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("KORVAN_REGISTRY");
+        std::system(("rm -rf '" + m_dir + "'").c_str());
+    }
+
+    std::string FileText() const {
+        std::ifstream in(m_path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    void WriteFile(const std::string& text) const {
+        std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    // Creates a key below HKCR and returns its open handle.
+    HKEY Create(const char16_t* path) {
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  &key, nullptr),
+                  ERROR_SUCCESS);
+        return key;
+    }
+    void SetString(HKEY key, const char* name, const std::string& text) {
+        ASSERT_EQ(RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                 static_cast<DWORD>(text.size() + 1)),
+                  ERROR_SUCCESS);
+    }
+
+    std::string m_dir;
+    std::string m_path;
+};
+
+TEST_F(RegistryTest, ValuesRoundTripThroughTheFileWithTheirTypes) {
+    HKEY key = Create(u"CLSID\\{872BA198-578D-472D-B91A-A2CD7F0168C1}\\InprocServer32");
+    const char16_t path[] = u"/usr/lib/libkorvan.so";
+    ASSERT_EQ(
+        RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path), sizeof path),
+        ERROR_SUCCESS);
+    const DWORD number = 255;
+    ASSERT_EQ(RegSetValueExW(key, u"CUSTOM1", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                             sizeof number),
+              ERROR_SUCCESS);
+    const BYTE blob[] = {0, 1, 0xFE, 0xFF, '"', '\n'};
+    ASSERT_EQ(RegSetValueExW(key, u"Blob \"quoted\"\n", 0, REG_BINARY, blob, sizeof blob),
+              ERROR_SUCCESS);
+    const char16_t expand[] = u"%SystemRoot%\\x \u00e9\u20ac\U0001F600";
+    ASSERT_EQ(RegSetValueExW(key, u"Expand", 0, REG_EXPAND_SZ,
+                             reinterpret_cast<const BYTE*>(expand), sizeof expand),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_NE(FileText().find("\"CUSTOM1\"=dword:000000ff"), std::string::npos) << FileText();
+
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT,
+                            u"clsid\\{872ba198-578d-472d-b91a-a2cd7f0168c1}\\INPROCSERVER32", 0,
+                            KEY_READ, &key),
+              ERROR_SUCCESS);
+    struct Case {
+        const char16_t* name;
+        DWORD type;
+        std::vector<BYTE> data;
+    } cases[] = {
+        {u"",
+         REG_SZ,
+         {reinterpret_cast<const BYTE*>(path), reinterpret_cast<const BYTE*>(path) + sizeof path}},
+        {u"custom1", REG_DWORD, {255, 0, 0, 0}},
+        {u"BLOB \"QUOTED\"\n", REG_BINARY, {blob, blob + sizeof blob}},
+        {u"expand",
+         REG_EXPAND_SZ,
+         {reinterpret_cast<const BYTE*>(expand),
+          reinterpret_cast<const BYTE*>(expand) + sizeof expand}},
+    };
+    for (const Case& c : cases) {
+        DWORD type = 0, size = 0;
+        ASSERT_EQ(RegQueryValueExW(key, c.name, nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+        EXPECT_EQ(type, c.type);
+        std::vector<BYTE> data(size);
+        ASSERT_EQ(RegQueryValueExW(key, c.name, nullptr, &type, data.data(), &size), ERROR_SUCCESS);
+        EXPECT_EQ(data, c.data);
+    }
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, OpenNeverCreatesAndMissingThingsAreFileNotFound) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID\\{083863F1-70DE-11d0-BD40-00A0C911CE86}", 0,
+                            KEY_WRITE, &key),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(key, nullptr);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    struct stat info {};
+    EXPECT_NE(stat(m_path.c_str(), &info), 0) << "a failed open wrote the hive";
+
+    key = Create(u"CLSID");
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "absent", nullptr, nullptr, nullptr, &size),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteValueA(key, "absent"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteKeyA(key, "absent"), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, CreateReportsDispositionAndMakesTheWholePath) {
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\DirectShow\\Debug", 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+    RegCloseKey(key);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "software\\MICROSOFT", 0, nullptr, 0, KEY_READ,
+                              nullptr, &key, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+    // The name keeps the case it was created with.
+    WCHAR name[32];
+    DWORD length = 32;
+    HKEY software = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &software), ERROR_SUCCESS);
+    ASSERT_EQ(RegEnumKeyExW(software, 0, name, &length, nullptr, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(name), u"Microsoft");
+    EXPECT_EQ(length, 9u);
+    RegCloseKey(software);
+    RegCloseKey(key);
+    // HKCR and HKLM are separate roots.
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "SOFTWARE", 0, KEY_READ, &key),
+              ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryTest, BadPathsAndHandlesAreRefused) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "\\leading", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_BAD_PATHNAME);
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "a\\\\b", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_BAD_PATHNAME);
+    const std::string longName(256, 'x');
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, longName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_INVALID_PARAMETER);
+    int notAHandle = 0;
+    EXPECT_EQ(RegCloseKey(reinterpret_cast<HKEY>(&notAHandle)), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegSetValueExA(reinterpret_cast<HKEY>(&notAHandle), "x", 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(""), 1),
+              ERROR_INVALID_HANDLE);
+    key = Create(u"Trailing\\");
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(RegistryTest, HandlesOnlyDoWhatTheyWereOpenedFor) {
+    RegCloseKey(Create(u"Rights"));
+    HKEY reader = nullptr, writer = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "Rights", 0, KEY_READ, &reader), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "Rights", 0, KEY_WRITE, &writer), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(reader, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegSetValueExA(writer, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2),
+              ERROR_SUCCESS);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExA(writer, "v", nullptr, nullptr, nullptr, &size), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegQueryValueExA(reader, "v", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    HKEY child = nullptr;
+    EXPECT_EQ(
+        RegCreateKeyExA(reader, "child", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &child, nullptr),
+        ERROR_ACCESS_DENIED);
+    HKEY all = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u"Rights", 0, MAXIMUM_ALLOWED, &all), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteTreeW(all, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteTreeW(writer, nullptr), ERROR_ACCESS_DENIED);
+    RegCloseKey(all);
+    RegCloseKey(reader);
+    RegCloseKey(writer);
+}
+
+TEST_F(RegistryTest, QueryBufferRulesFollowWindows) {
+    HKEY key = Create(u"Sizes");
+    SetString(key, "text", "abc");
+    char buffer[8] = "zzzzzzz";
+    DWORD size = 3;
+    DWORD type = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "TEXT", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size),
+              ERROR_MORE_DATA);
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_STREQ(buffer, "zzzzzzz") << "a too small buffer must stay untouched";
+    size = sizeof buffer;
+    EXPECT_EQ(RegQueryValueExA(key, "text", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(size, 4u);
+    EXPECT_STREQ(buffer, "abc");
+    // The W form sees the UTF-16 the hive keeps.
+    EXPECT_EQ(RegQueryValueExW(key, u"text", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 8u);
+    DWORD reserved = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "text", &reserved, nullptr, nullptr, &size),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(
+        RegQueryValueExA(key, "text", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), nullptr),
+        ERROR_INVALID_PARAMETER);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, AnsiFormsNarrowToWindows1252) {
+    HKEY key = Create(u"Ansi");
+    const char16_t text[] = u"caf\u00e9 \u20ac \u4e2d";
+    ASSERT_EQ(
+        RegSetValueExW(key, u"t", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text),
+        ERROR_SUCCESS);
+    char buffer[32] = {};
+    DWORD size = sizeof buffer;
+    ASSERT_EQ(RegQueryValueExA(key, "t", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::string(buffer, size), std::string("caf\xe9 \x80 ?\0", 9));
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, TheOneMebibyteReadLimitIsExactAtTheByte) {
+    HKEY key = Create(u"Big");
+    constexpr DWORD kLimit = 1048576;
+    std::string fits(kLimit - 1, 'a');
+    std::string over(kLimit, 'b');
+    SetString(key, "fits", fits);
+    SetString(key, "over", over);
+    std::vector<BYTE> buffer(kLimit);
+    DWORD size = kLimit;
+    DWORD type = 0;
+    ASSERT_EQ(RegQueryValueExA(key, "fits", nullptr, &type, buffer.data(), &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, kLimit);
+    EXPECT_EQ(buffer[kLimit - 1], 0);
+    size = kLimit;
+    EXPECT_EQ(RegQueryValueExA(key, "over", nullptr, &type, buffer.data(), &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, kLimit + 1);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, DeleteKeyRefusesSubkeysAndDeleteTreeTakesThem) {
+    RegCloseKey(Create(u"Tree\\Branch\\Leaf"));
+    EXPECT_EQ(RegDeleteKeyW(HKEY_CLASSES_ROOT, u"Tree"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteKeyW(HKEY_CLASSES_ROOT, u"tree\\branch\\leaf"), ERROR_SUCCESS);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u"Tree\\Branch\\Leaf", 0, KEY_READ, &key),
+              ERROR_FILE_NOT_FOUND);
+    RegCloseKey(Create(u"Tree\\Branch\\Leaf"));
+    HKEY open = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u"Tree\\Branch", 0, KEY_ALL_ACCESS, &open),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteTreeW(HKEY_CLASSES_ROOT, u"Tree"), ERROR_SUCCESS);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u"Tree", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    // A handle whose key was deleted says so.
+    EXPECT_EQ(RegSetValueExA(open, "x", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1),
+              ERROR_KEY_DELETED);
+    RegCloseKey(open);
+    EXPECT_EQ(RegDeleteKeyW(HKEY_CLASSES_ROOT, u""), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(RegistryTest, EnumerationOrdersKeysByNameAndValuesByCreation) {
+    HKEY key = Create(u"Enum");
+    for (const char16_t* name : {u"zeta", u"Alpha", u"beta"})
+        RegCloseKey(Create((std::u16string(u"Enum\\") + name).c_str()));
+    for (const char* name : {"second", "first"})
+        SetString(key, name, name);
+    std::vector<std::u16string> keys;
+    WCHAR name[8];
+    for (DWORD i = 0;; ++i) {
+        DWORD length = 8;
+        const LSTATUS status =
+            RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (status == ERROR_NO_MORE_ITEMS)
+            break;
+        ASSERT_EQ(status, ERROR_SUCCESS);
+        keys.push_back(name);
+    }
+    EXPECT_EQ(keys, (std::vector<std::u16string>{u"Alpha", u"beta", u"zeta"}));
+    DWORD small = 4;
+    EXPECT_EQ(RegEnumKeyExW(key, 0, name, &small, nullptr, nullptr, nullptr, nullptr),
+              ERROR_MORE_DATA);
+    char valueName[16];
+    DWORD length = sizeof valueName;
+    DWORD type = 0;
+    ASSERT_EQ(RegEnumValueA(key, 0, valueName, &length, nullptr, &type, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_STREQ(valueName, "second");
+    DWORD subKeys = 0, values = 0, longest = 0;
+    ASSERT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, &longest, nullptr, &values,
+                               nullptr, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(subKeys, 3u);
+    EXPECT_EQ(values, 2u);
+    EXPECT_EQ(longest, 5u);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, ACorruptHiveIsReportedAndNeverOverwritten) {
+    const std::string broken[] = {
+        "not a hive\n",
+        "KORVAN REGISTRY 1\n[HKEY_CLASSES_ROOT\\A]\n\"x\"=sz:\"abc\"\n",       // cut: no END
+        "KORVAN REGISTRY 1\n[HKEY_CLASSES_ROOT\\A]\n\"x\"=dword:12\nEND\n",    // short dword
+        "KORVAN REGISTRY 1\n[HKEY_NOWHERE\\A]\nEND\n",                         // unknown root
+        "KORVAN REGISTRY 1\n\"x\"=sz:\"abc\"\nEND\n",                          // value before key
+        "KORVAN REGISTRY 1\n[HKEY_CLASSES_ROOT\\A]\n\"x\"=sz:\"a\\q\"\nEND\n", // bad escape
+        "KORVAN REGISTRY 1\n[HKEY_CLASSES_ROOT\\A]\nEND",                      // no line end
+    };
+    for (const std::string& text : broken) {
+        WriteFile(text);
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "A", 0, KEY_READ, &key), ERROR_REGISTRY_CORRUPT)
+            << text;
+        EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "B", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  &key, nullptr),
+                  ERROR_REGISTRY_CORRUPT)
+            << text;
+        EXPECT_EQ(RegSetValueExA(HKEY_CLASSES_ROOT, "v", 0, REG_SZ,
+                                 reinterpret_cast<const BYTE*>("x"), 2),
+                  ERROR_REGISTRY_CORRUPT);
+        EXPECT_EQ(FileText(), text) << "a corrupt hive was rewritten";
+        std::string message;
+        EXPECT_EQ(KorvanRegistryCheck(&message), ERROR_REGISTRY_CORRUPT);
+        EXPECT_NE(message.find(m_path), std::string::npos) << message;
+    }
+}
+
+TEST_F(RegistryTest, SavesReplaceTheFileAtomically) {
+    HKEY key = Create(u"Atomic");
+    SetString(key, "v", "1");
+    struct stat before {};
+    ASSERT_EQ(stat(m_path.c_str(), &before), 0);
+    // A reader holding the old file keeps a complete old version: the save is a rename.
+    std::ifstream reader(m_path, std::ios::binary);
+    SetString(key, "v", "2");
+    struct stat after {};
+    ASSERT_EQ(stat(m_path.c_str(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino);
+    std::stringstream old;
+    old << reader.rdbuf();
+    EXPECT_NE(old.str().find("sz:\"1\\0\""), std::string::npos) << old.str();
+    EXPECT_NE(old.str().find("\nEND\n"), std::string::npos);
+    EXPECT_NE(FileText().find("sz:\"2\\0\""), std::string::npos);
+    // No temporary file is left behind.
+    const std::string listing = m_dir + "/registry.";
+    EXPECT_EQ(std::system(("ls " + listing + "?????? >/dev/null 2>&1").c_str()) == 0, false);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, TwoProcessesNeverLoseEachOthersKeys) {
+    constexpr int kKeys = 40;
+    RegCloseKey(Create(u"Shared"));
+    auto writeKeys = [&](const char* prefix) {
+        for (int i = 0; i < kKeys; ++i) {
+            HKEY key = nullptr;
+            const std::string name = std::string("Shared\\") + prefix + std::to_string(i);
+            if (RegCreateKeyExA(HKEY_CLASSES_ROOT, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                nullptr, &key, nullptr) != ERROR_SUCCESS)
+                return false;
+            const std::string data = name;
+            const bool ok =
+                RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                               static_cast<DWORD>(data.size() + 1)) == ERROR_SUCCESS;
+            RegCloseKey(key);
+            if (!ok)
+                return false;
+        }
+        return true;
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(writeKeys("child") ? 0 : 1);
+    const bool parentOk = writeKeys("parent");
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(parentOk);
+
+    HKEY shared = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "Shared", 0, KEY_READ, &shared), ERROR_SUCCESS);
+    DWORD subKeys = 0;
+    ASSERT_EQ(RegQueryInfoKeyW(shared, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(subKeys, 2u * kKeys);
+    RegCloseKey(shared);
+}
+
+} // namespace
