@@ -4,8 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "platform/win32/interlocked.h"
-
 namespace {
 
 // A memory stream stays far below this; larger sizes are refused rather than attempted.
@@ -75,26 +73,7 @@ bool KorvanMemoryStream::Scripted(const Failure& failure, unsigned calls, HRESUL
 }
 
 STDMETHODIMP KorvanMemoryStream::QueryInterface(REFIID riid, void** ppv) {
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream) {
-        *ppv = static_cast<IStream*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) KorvanMemoryStream::AddRef() {
-    return static_cast<ULONG>(InterlockedIncrement(&m_refs));
-}
-
-STDMETHODIMP_(ULONG) KorvanMemoryStream::Release() {
-    const LONG refs = InterlockedDecrement(&m_refs);
-    if (refs == 0)
-        delete this;
-    return static_cast<ULONG>(refs);
+    return Answer(riid, ppv, IID_ISequentialStream, IID_IStream);
 }
 
 STDMETHODIMP KorvanMemoryStream::Read(void* pv, ULONG cb, ULONG* read) {

@@ -6,9 +6,10 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/win32/com_object.h"
 #include "platform/win32/stream.h"
 
-class KorvanMemoryStream final : public IStream {
+class KorvanMemoryStream final : public KorvanComObject<IStream> {
 public:
     // A new, empty stream with one reference.
     static KorvanMemoryStream* Create();
@@ -30,8 +31,6 @@ public:
     unsigned WriteCalls() const;
 
     STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override;
-    STDMETHOD_(ULONG, AddRef)() override;
-    STDMETHOD_(ULONG, Release)() override;
     STDMETHOD(Read)(void* pv, ULONG cb, ULONG* read) override;
     STDMETHOD(Write)(const void* pv, ULONG cb, ULONG* written) override;
     STDMETHOD(Seek)(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override;
@@ -58,10 +57,9 @@ private:
     };
 
     explicit KorvanMemoryStream(std::shared_ptr<Bytes> bytes);
-    ~KorvanMemoryStream() = default;
+    ~KorvanMemoryStream() override = default;
     bool Scripted(const Failure& failure, unsigned calls, HRESULT* hr) const;
 
-    LONG m_refs = 1;
     std::shared_ptr<Bytes> m_bytes;
     mutable std::mutex m_lock; // guards the fields below
     ULONGLONG m_position = 0;

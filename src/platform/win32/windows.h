@@ -13,6 +13,7 @@
 #include "platform/win32/interlocked.h"
 #include "platform/win32/memory_stream.h"
 #include "platform/win32/module_loader.h"
+#include "platform/win32/moniker.h"
 #include "platform/win32/process_info.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/stream.h"
