@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <utility>
 #include <vector>
 
 #include "platform/umc/frame_normaliser.h"
@@ -74,6 +76,10 @@ struct H264VideoDecoder::Session {
     size_t initialSize = 0;
     size_t initialUsed = 0;
     std::vector<Ipp8u> window; // input on its way to the parser, padded likewise
+    // Where in the parsed byte stream each input time began (offset, time in ticks), oldest
+    // first; the parser counts offsets from its start.
+    std::deque<std::pair<int64_t, int64_t>> inputTimes;
+    int64_t parsedBytes = 0;
     Phase phase = Phase::Decoding;
     bool parserFlushed = false;
     bool endSent = false;
@@ -88,7 +94,9 @@ struct H264VideoDecoder::Session {
     Status Decode(MediaData* input, VideoData* picture);
     Status Drain(VideoData* picture);
     // One parser step over padded bytes, into the pending packet; the bytes it took.
-    Status Parse(const Ipp8u* data, size_t size, int64_t pts, size_t* used);
+    Status Parse(const Ipp8u* data, size_t size, size_t* used);
+    // The time of the input in which the byte at offset of the parsed stream arrived.
+    int64_t TimeAt(int64_t offset);
     Status ParseInput(MediaData* input, int64_t pts);
     Status ParseInitial();
     // Hands the pending packet to the decoder. *taken is false when the decoder must give
@@ -125,6 +133,8 @@ Status H264VideoDecoder::Session::Restart() {
         return UMC_ERR_ALLOC;
     av_packet_unref(pending.get());
     hasPending = false;
+    inputTimes.clear();
+    parsedBytes = 0;
     phase = Phase::Decoding;
     parserFlushed = endSent = false;
     return UMC_OK;
@@ -136,8 +146,10 @@ Status H264VideoDecoder::Session::ParseInput(MediaData* input, int64_t pts) {
     const size_t size = std::min(input->GetDataSize(), kWindowSize);
     std::memcpy(window.data(), input->GetDataPointer(), size);
     std::memset(window.data() + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    if (inputTimes.empty() || inputTimes.back().second != pts)
+        inputTimes.emplace_back(parsedBytes, pts);
     size_t used = 0;
-    if (Status s = Parse(window.data(), size, pts, &used); s != UMC_OK)
+    if (Status s = Parse(window.data(), size, &used); s != UMC_OK)
         return s;
     input->MoveDataPointer(used);
     // The parser takes bytes or hands out a unit on every step; anything else would spin.
@@ -148,26 +160,35 @@ Status H264VideoDecoder::Session::ParseInitial() {
     size_t used = 0;
     // Bytes past a step's end are the initial data's own or its padding.
     const size_t size = std::min(initialSize - initialUsed, kWindowSize);
-    if (Status s = Parse(initial.data() + initialUsed, size, AV_NOPTS_VALUE, &used); s != UMC_OK)
+    if (Status s = Parse(initial.data() + initialUsed, size, &used); s != UMC_OK)
         return s;
     initialUsed += used;
     return used == 0 && !hasPending ? UMC_ERR_FAILED : UMC_OK;
 }
 
-Status H264VideoDecoder::Session::Parse(const Ipp8u* data, size_t size, int64_t pts, size_t* used) {
+int64_t H264VideoDecoder::Session::TimeAt(int64_t offset) {
+    // Older times than the one the unit began in are done with: units leave in stream order.
+    while (inputTimes.size() > 1 && inputTimes[1].first <= offset)
+        inputTimes.pop_front();
+    return inputTimes.empty() || inputTimes.front().first > offset ? AV_NOPTS_VALUE
+                                                                   : inputTimes.front().second;
+}
+
+Status H264VideoDecoder::Session::Parse(const Ipp8u* data, size_t size, size_t* used) {
     uint8_t* out = nullptr;
     int outSize = 0;
-    const int chunk = static_cast<int>(size);
-    const int took = av_parser_parse2(parser.get(), codec.get(), &out, &outSize, data, chunk, pts,
-                                      AV_NOPTS_VALUE, 0);
+    const int took = av_parser_parse2(parser.get(), codec.get(), &out, &outSize, data,
+                                      static_cast<int>(size), AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
     *used = took < 0 ? size : static_cast<size_t>(took);
+    parsedBytes += static_cast<int64_t>(*used);
     if (outSize <= 0)
         return UMC_OK;
     if (av_new_packet(pending.get(), outSize) < 0)
         return UMC_ERR_ALLOC;
     std::memcpy(pending->data, out, static_cast<size_t>(outSize));
-    pending->pts = parser->pts;
-    pending->dts = parser->dts;
+    // The parser's own time keeping ties a time to a unit only when one input holds one unit;
+    // the unit's start offset finds its input whatever the cut.
+    pending->pts = TimeAt(parser->frame_offset);
     if (parser->key_frame == 1)
         pending->flags |= AV_PKT_FLAG_KEY;
     hasPending = true;
@@ -234,7 +255,7 @@ Status H264VideoDecoder::Session::Deliver(VideoData* picture) {
     if (s == UMC_OK)
         s = converter.Convert(view, picture);
     if (s == UMC_OK) {
-        picture->SetTime(ToSeconds(frame->best_effort_timestamp));
+        picture->SetTime(ToSeconds(frame->pts));
         picture->SetFrameType(FrameTypeOf(frame.get()));
         lastWidth = frame->width;
         lastHeight = frame->height;
@@ -318,7 +339,7 @@ Status H264VideoDecoder::Session::Drain(VideoData* picture) {
             // No bytes: the parser hands out the access unit it still holds.
             size_t used = 0;
             parserFlushed = true;
-            if (Status s = Parse(window.data(), 0, AV_NOPTS_VALUE, &used); s != UMC_OK)
+            if (Status s = Parse(window.data(), 0, &used); s != UMC_OK)
                 return s;
             continue;
         }

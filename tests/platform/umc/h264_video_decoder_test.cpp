@@ -319,6 +319,63 @@ TEST(UmcDecoder, PicturesCarryTheStreamsColourDescription) {
     }
 }
 
+TEST(UmcDecoder, PicturesCarryTheTimeOfTheInputTheyBeganIn) {
+    // Two halves with times of their own; the stream has no B-frames, so display order is
+    // input order and the times can only step up once.
+    const std::string name = "high_qcif.264";
+    const std::vector<Ipp8u> data = ReadFixture(name);
+    Session s(name);
+    std::vector<Ipp64f> times;
+    std::vector<FrameType> types;
+    const size_t half = data.size() / 2;
+    for (const auto& [from, to, time] :
+         {std::tuple{size_t{0}, half, 1.0}, std::tuple{half, data.size(), 2.0}}) {
+        std::vector<Ipp8u> part(data.begin() + from, data.begin() + to);
+        MediaData input;
+        input.SetBufferPointer(part.data(), part.size());
+        input.SetDataSize(part.size());
+        input.SetTime(time);
+        while (input.GetDataSize() > 0)
+            if (s.decoder.GetFrame(&input, &s.picture) == UMC_OK) {
+                times.push_back(s.picture.GetTime());
+                types.push_back(s.picture.GetFrameType());
+            }
+    }
+    while (s.decoder.GetFrame(nullptr, &s.picture) == UMC_OK) {
+        times.push_back(s.picture.GetTime());
+        types.push_back(s.picture.GetFrameType());
+    }
+    ASSERT_EQ(10u, times.size());
+    EXPECT_EQ(1.0, times.front());
+    EXPECT_EQ(2.0, times.back());
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    EXPECT_EQ(10, std::count(times.begin(), times.end(), 1.0) +
+                      std::count(times.begin(), times.end(), 2.0));
+    EXPECT_EQ(I_PICTURE, types.front());
+    EXPECT_EQ(P_PICTURE, types.back());
+
+    // Cut in 7-byte pieces, each with a time of its own: every picture still finds the piece
+    // its access unit began in, so the times rise strictly.
+    Session cut(name);
+    times.clear();
+    for (size_t at = 0; at < data.size(); at += 7) {
+        std::vector<Ipp8u> piece(data.begin() + at, data.begin() + std::min(data.size(), at + 7));
+        MediaData input;
+        input.SetBufferPointer(piece.data(), piece.size());
+        input.SetDataSize(piece.size());
+        input.SetTime(static_cast<Ipp64f>(at / 7));
+        while (input.GetDataSize() > 0)
+            if (cut.decoder.GetFrame(&input, &cut.picture) == UMC_OK)
+                times.push_back(cut.picture.GetTime());
+    }
+    while (cut.decoder.GetFrame(nullptr, &cut.picture) == UMC_OK)
+        times.push_back(cut.picture.GetTime());
+    ASSERT_EQ(10u, times.size());
+    EXPECT_EQ(0.0, times.front());
+    EXPECT_TRUE(std::adjacent_find(times.begin(), times.end(), std::greater_equal<Ipp64f>()) ==
+                times.end());
+}
+
 TEST(UmcDecoder, InitTakesOnlyWhatItCanHonour) {
     H264VideoDecoder d;
     EXPECT_EQ(UMC_ERR_NULL_PTR, d.Init(nullptr));
