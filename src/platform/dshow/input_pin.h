@@ -42,6 +42,8 @@ public:
     HRESULT BreakConnect() override;
     HRESULT Inactive() override;
 
+    // The allocator upstream notified (no reference added), or NULL.
+    IMemAllocator* Allocator() const { return m_pAllocator; }
     BOOL IsReadOnly() const { return m_bReadOnly; }
     BOOL IsFlushing() const { return m_bFlushing; }
     // Properties of the sample being received.

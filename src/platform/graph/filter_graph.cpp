@@ -194,7 +194,7 @@ STDMETHODIMP CFilterGraph::AddFilter(IBaseFilter* pFilter, LPCWSTR pName) {
         // The first free " 0001" to " 9999" suffix makes the name unique.
         const std::u16string base = name;
         for (int i = 1; i <= 9999 && taken(name); ++i) {
-            char digits[8];
+            char digits[16];
             std::snprintf(digits, sizeof(digits), " %04d", i);
             name = base;
             for (const char* d = digits; *d; ++d)

@@ -1,0 +1,23 @@
+#include "module/pending_create_functions.h"
+
+namespace {
+
+CUnknown* NotYetBuilt(HRESULT* phr) {
+    if (phr)
+        *phr = E_NOTIMPL;
+    return nullptr;
+}
+
+} // namespace
+
+CUnknown* CALLBACK PendingDecoderFilterCreateInstance(LPUNKNOWN, HRESULT* phr) {
+    return NotYetBuilt(phr);
+}
+
+CUnknown* CALLBACK PendingAboutPageCreateInstance(LPUNKNOWN, HRESULT* phr) {
+    return NotYetBuilt(phr);
+}
+
+CUnknown* CALLBACK PendingEncoderCreateInstance(LPUNKNOWN, HRESULT* phr) {
+    return NotYetBuilt(phr);
+}

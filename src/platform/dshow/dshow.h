@@ -1,0 +1,27 @@
+// The streaming base classes in one include: interfaces, data, formats and
+// every base class a filter, a property page or a module entry builds on.
+#pragma once
+
+#include "platform/dshow/base_filter.h"
+#include "platform/dshow/base_pin.h"
+#include "platform/dshow/class_factory.h"
+#include "platform/dshow/critical_section.h"
+#include "platform/dshow/dll_entry.h"
+#include "platform/dshow/dll_setup.h"
+#include "platform/dshow/dshow_guids.h"
+#include "platform/dshow/dshow_interfaces.h"
+#include "platform/dshow/dshow_types.h"
+#include "platform/dshow/enum_media_types.h"
+#include "platform/dshow/enum_pins.h"
+#include "platform/dshow/factory_template.h"
+#include "platform/dshow/input_pin.h"
+#include "platform/dshow/media_formats.h"
+#include "platform/dshow/media_sample.h"
+#include "platform/dshow/media_type.h"
+#include "platform/dshow/mem_allocator.h"
+#include "platform/dshow/output_pin.h"
+#include "platform/dshow/persist_stream.h"
+#include "platform/dshow/setup_records.h"
+#include "platform/dshow/transform_filter.h"
+#include "platform/dshow/transform_pins.h"
+#include "platform/dshow/unknown.h"
