@@ -6,9 +6,6 @@
 
 #include "props/text_value.h"
 
-const char kPSCodecAlphabet[65] =
-    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-_";
-
 namespace {
 
 constexpr BYTE kNotASymbol = 64;

@@ -12,7 +12,8 @@
 #include "platform/win32/windows.h"
 
 // The 64 symbols, indexed by 6-bit value. The same alphabet serves every use of the codec.
-extern const char kPSCodecAlphabet[65];
+inline constexpr char kPSCodecAlphabet[65] =
+    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-_";
 
 // Count field width and bytes per symbol group.
 constexpr size_t kPSCodecCountChars = 8;
