@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -89,7 +90,20 @@ struct H264VideoDecoder::Session {
     Ipp32s lastWidth = 0;
     Ipp32s lastHeight = 0;
 
+    // What one turn of the engine leaves the caller to do.
+    enum class Turn {
+        Return, // a picture was written, or a failure: answer with the result
+        Again,  // something moved (a picture dropped, a unit taken): turn again
+        Feed,   // nothing ready and nothing pending: the decoder needs bytes
+    };
+
     Status Open();
+    // Takes a ready picture into picture, else hands the pending unit to the decoder.
+    // *received is the decoder's answer to the request for a picture.
+    Turn Pump(VideoData* picture, Status* result, int* received);
+    // Turns the engine until it answers; feed (given the decoder's last answer) supplies bytes
+    // or ends the call with its answer.
+    template <class Feed> Status Run(VideoData* picture, Feed feed);
     Status Restart();
     Status Decode(MediaData* input, VideoData* picture);
     Status Drain(VideoData* picture);
@@ -264,6 +278,50 @@ Status H264VideoDecoder::Session::Deliver(VideoData* picture) {
     return s;
 }
 
+H264VideoDecoder::Session::Turn H264VideoDecoder::Session::Pump(VideoData* picture, Status* result,
+                                                                int* received) {
+    const int r = avcodec_receive_frame(codec.get(), frame.get());
+    *received = r;
+    if (r == 0) {
+        *result = Deliver(picture);
+        // A picture that cannot be shown is dropped.
+        return *result == UMC_OK || *result == UMC_ERR_ALLOC ? Turn::Return : Turn::Again;
+    }
+    if (r == AVERROR(ENOMEM)) {
+        *result = UMC_ERR_ALLOC;
+        return Turn::Return;
+    }
+    // Otherwise no picture is ready, or one failed to decode (its data is gone): feed on.
+    if (!hasPending)
+        return Turn::Feed;
+    bool taken = false;
+    if ((*result = SendPending(&taken)) != UMC_OK)
+        return Turn::Return;
+    // Both sides refusing at once would be a broken context.
+    if (!taken && r == AVERROR(EAGAIN)) {
+        *result = UMC_ERR_FAILED;
+        return Turn::Return;
+    }
+    return Turn::Again;
+}
+
+template <class Feed> Status H264VideoDecoder::Session::Run(VideoData* picture, Feed feed) {
+    for (;;) {
+        Status s = UMC_OK;
+        int received = 0;
+        switch (Pump(picture, &s, &received)) {
+        case Turn::Return:
+            return s;
+        case Turn::Again:
+            break;
+        case Turn::Feed:
+            if (const std::optional<Status> answer = feed(received))
+                return *answer;
+            break;
+        }
+    }
+}
+
 Status H264VideoDecoder::Session::Decode(MediaData* input, VideoData* picture) {
     if (phase != Phase::Decoding)
         if (Status s = Restart(); s != UMC_OK)
@@ -271,26 +329,7 @@ Status H264VideoDecoder::Session::Decode(MediaData* input, VideoData* picture) {
     Ipp64f start, end;
     input->GetTime(start, end);
     const int64_t pts = ToTicks(start);
-    for (;;) {
-        const int r = avcodec_receive_frame(codec.get(), frame.get());
-        if (r == 0) {
-            const Status s = Deliver(picture);
-            if (s == UMC_OK || s == UMC_ERR_ALLOC)
-                return s;
-            continue; // a picture that cannot be shown is dropped
-        }
-        if (r == AVERROR(ENOMEM))
-            return UMC_ERR_ALLOC;
-        // Otherwise no picture is ready, or one failed to decode (its data is gone): feed on.
-        if (hasPending) {
-            bool taken = false;
-            if (Status s = SendPending(&taken); s != UMC_OK)
-                return s;
-            // Both sides refusing at once would be a broken context.
-            if (!taken && r == AVERROR(EAGAIN))
-                return UMC_ERR_FAILED;
-            continue;
-        }
+    return Run(picture, [&](int) -> std::optional<Status> {
         Status s;
         if (initialUsed < initialSize)
             s = ParseInitial();
@@ -300,7 +339,8 @@ Status H264VideoDecoder::Session::Decode(MediaData* input, VideoData* picture) {
             return UMC_ERR_NOT_ENOUGH_DATA;
         if (s != UMC_OK)
             return s;
-    }
+        return std::nullopt;
+    });
 }
 
 Status H264VideoDecoder::Session::Drain(VideoData* picture) {
@@ -308,53 +348,32 @@ Status H264VideoDecoder::Session::Drain(VideoData* picture) {
         return UMC_ERR_END_OF_STREAM;
     phase = Phase::Draining;
     int errors = 0;
-    for (;;) {
-        const int r = avcodec_receive_frame(codec.get(), frame.get());
-        if (r == 0) {
-            const Status s = Deliver(picture);
-            if (s == UMC_OK || s == UMC_ERR_ALLOC)
-                return s;
-            continue;
-        }
-        if (r == AVERROR_EOF) {
+    return Run(picture, [&](int received) -> std::optional<Status> {
+        Status s = UMC_OK;
+        if (received == AVERROR_EOF) {
             phase = Phase::Drained;
             return UMC_ERR_END_OF_STREAM;
         }
-        if (r == AVERROR(ENOMEM))
-            return UMC_ERR_ALLOC;
-        if (hasPending) {
-            bool taken = false;
-            if (Status s = SendPending(&taken); s != UMC_OK)
-                return s;
-            if (!taken && r == AVERROR(EAGAIN))
-                return UMC_ERR_FAILED;
-            continue;
-        }
         if (initialUsed < initialSize) {
-            if (Status s = ParseInitial(); s != UMC_OK)
-                return s;
-            continue;
-        }
-        if (!parserFlushed) {
+            s = ParseInitial();
+        } else if (!parserFlushed) {
             // No bytes: the parser hands out the access unit it still holds.
             size_t used = 0;
             parserFlushed = true;
-            if (Status s = Parse(window.data(), 0, &used); s != UMC_OK)
-                return s;
-            continue;
-        }
-        if (!endSent) {
+            s = Parse(window.data(), 0, &used);
+        } else if (!endSent) {
             endSent = true;
             if (avcodec_send_packet(codec.get(), nullptr) == AVERROR(ENOMEM))
-                return UMC_ERR_ALLOC;
-            continue;
-        }
-        // Past the end only pictures, their errors or the end itself can come.
-        if (r == AVERROR(EAGAIN) || ++errors > kMaxDrainErrors) {
+                s = UMC_ERR_ALLOC;
+        } else if (received == AVERROR(EAGAIN) || ++errors > kMaxDrainErrors) {
+            // Past the end only pictures, their errors or the end itself can come.
             phase = Phase::Drained;
-            return UMC_ERR_FAILED;
+            s = UMC_ERR_FAILED;
         }
-    }
+        if (s != UMC_OK)
+            return s;
+        return std::nullopt;
+    });
 }
 
 H264VideoDecoder::H264VideoDecoder() = default;

@@ -301,32 +301,36 @@ Status PictureConverter::Convert(const VideoData& src, VideoData* dst) {
     return FinishPicture(src, dst);
 }
 
-// Fixed point in 1/16384: 255/219 and 255/224, rounded.
-constexpr int kLumaGain = 19077;
-constexpr int kChromaGain = 18651;
+namespace {
 
-void ExpandLumaRange(const Ipp8u* src, Ipp32s pitch, Ipp8u* dst, Ipp32s dstPitch, Ipp32s width,
-                     Ipp32s height) {
+// v' = outBias + (v - inBias) * gain, the gain in fixed point of 1/16384, rounded half up and
+// clamped.
+void ScalePlaneValues(const Ipp8u* src, Ipp32s pitch, Ipp8u* dst, Ipp32s dstPitch, Ipp32s width,
+                      Ipp32s height, int inBias, int gain, int outBias) {
     for (Ipp32s y = 0; y < height; ++y) {
         const Ipp8u* s = src + static_cast<ptrdiff_t>(y) * pitch;
         Ipp8u* d = dst + static_cast<ptrdiff_t>(y) * dstPitch;
         for (Ipp32s x = 0; x < width; ++x) {
-            const int v = ((s[x] - 16) * kLumaGain + 8192) >> 14;
+            const int v = outBias + (((s[x] - inBias) * gain + 8192) >> 14);
             d[x] = static_cast<Ipp8u>(v < 0 ? 0 : v > 255 ? 255 : v);
         }
     }
 }
 
+// 255/219 and 255/224 in 1/16384.
+constexpr int kLumaGain = 19077;
+constexpr int kChromaGain = 18651;
+
+} // namespace
+
+void ExpandLumaRange(const Ipp8u* src, Ipp32s pitch, Ipp8u* dst, Ipp32s dstPitch, Ipp32s width,
+                     Ipp32s height) {
+    ScalePlaneValues(src, pitch, dst, dstPitch, width, height, 16, kLumaGain, 0);
+}
+
 void ExpandChromaRange(const Ipp8u* src, Ipp32s pitch, Ipp8u* dst, Ipp32s dstPitch, Ipp32s width,
                        Ipp32s height) {
-    for (Ipp32s y = 0; y < height; ++y) {
-        const Ipp8u* s = src + static_cast<ptrdiff_t>(y) * pitch;
-        Ipp8u* d = dst + static_cast<ptrdiff_t>(y) * dstPitch;
-        for (Ipp32s x = 0; x < width; ++x) {
-            const int v = 128 + (((s[x] - 128) * kChromaGain + 8192) >> 14);
-            d[x] = static_cast<Ipp8u>(v < 0 ? 0 : v > 255 ? 255 : v);
-        }
-    }
+    ScalePlaneValues(src, pitch, dst, dstPitch, width, height, 128, kChromaGain, 128);
 }
 
 void ChromaI422ToI420(const Ipp8u* plane, Ipp32s pitch, Ipp32s height, Ipp8u* out, Ipp32s outPitch,
