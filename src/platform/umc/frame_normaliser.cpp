@@ -74,11 +74,7 @@ Status FrameNormaliser::View(const AVFrame* f, YuvImage* view) {
     const int cw = (f->width + 1) / 2, ch = (f->height + 1) / 2;
     const size_t luma = static_cast<size_t>(f->width) * f->height;
     const size_t chroma = static_cast<size_t>(cw) * ch;
-    try {
-        m_storage.resize(luma + 2 * chroma);
-    } catch (const std::bad_alloc&) {
-        return UMC_ERR_ALLOC;
-    }
+    m_storage.resize(luma + 2 * chroma);
     uint8_t* planes[4] = {m_storage.data(), m_storage.data() + luma,
                           m_storage.data() + luma + chroma, nullptr};
     const int pitches[4] = {f->width, cw, cw, 0};

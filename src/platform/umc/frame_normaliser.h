@@ -20,8 +20,9 @@ public:
     FrameNormaliser(const FrameNormaliser&) = delete;
     FrameNormaliser& operator=(const FrameNormaliser&) = delete;
 
-    // The view stays valid until the next call or until the frame is released. UMC_ERR_ALLOC
-    // when memory runs out, UMC_ERR_UNSUPPORTED for a layout libswscale cannot read.
+    // The view stays valid until the next call or until the frame is released.
+    // UMC_ERR_UNSUPPORTED for a layout libswscale cannot read; std::bad_alloc when storage
+    // cannot be had.
     Status View(const AVFrame* frame, YuvImage* view);
 
 private:

@@ -225,11 +225,7 @@ Status H264VideoDecoder::Session::FitToPicture(const YuvImage& decoded, VideoDat
     const Ipp32s w = picture->GetWidth(), h = picture->GetHeight();
     const Ipp32s cw = (w + 1) / 2, ch = (h + 1) / 2;
     const size_t luma = static_cast<size_t>(w) * h, chroma = static_cast<size_t>(cw) * ch;
-    try {
-        canvas.resize(luma + 2 * chroma);
-    } catch (const std::bad_alloc&) {
-        return UMC_ERR_ALLOC;
-    }
+    canvas.resize(luma + 2 * chroma);
     Ipp8u* y = canvas.data();
     Ipp8u* u = y + luma;
     Ipp8u* v = u + chroma;
@@ -379,7 +375,25 @@ Status H264VideoDecoder::Session::Drain(VideoData* picture) {
 H264VideoDecoder::H264VideoDecoder() = default;
 H264VideoDecoder::~H264VideoDecoder() = default;
 
+// Storage that cannot be had ends the call with UMC_ERR_ALLOC, never with an exception.
 Status H264VideoDecoder::Init(BaseCodecParams* params) {
+    try {
+        return InitSession(params);
+    } catch (const std::bad_alloc&) {
+        m_session.reset();
+        return UMC_ERR_ALLOC;
+    }
+}
+
+Status H264VideoDecoder::GetFrame(MediaData* input, MediaData* picture) {
+    try {
+        return GetFrameGuarded(input, picture);
+    } catch (const std::bad_alloc&) {
+        return UMC_ERR_ALLOC;
+    }
+}
+
+Status H264VideoDecoder::InitSession(BaseCodecParams* params) {
     Close();
     if (!params)
         return UMC_ERR_NULL_PTR;
@@ -396,24 +410,20 @@ Status H264VideoDecoder::Init(BaseCodecParams* params) {
     session->params.flags = p->flags;
     session->params.playbackRate = p->playbackRate;
     session->params.inputForm = p->inputForm;
-    try {
-        if (const MediaDataEx* initial = p->initialData; initial && initial->GetDataSize() > 0) {
-            const size_t n = initial->GetDataSize();
-            session->initial.assign(n + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-            std::memcpy(session->initial.data(), initial->GetDataPointer(), n);
-            session->initialSize = n;
-        }
-        session->window.resize(kWindowSize + AV_INPUT_BUFFER_PADDING_SIZE);
-    } catch (const std::bad_alloc&) {
-        return UMC_ERR_ALLOC;
+    if (const MediaDataEx* initial = p->initialData; initial && initial->GetDataSize() > 0) {
+        const size_t n = initial->GetDataSize();
+        session->initial.assign(n + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        std::memcpy(session->initial.data(), initial->GetDataPointer(), n);
+        session->initialSize = n;
     }
+    session->window.resize(kWindowSize + AV_INPUT_BUFFER_PADDING_SIZE);
     if (Status s = session->Open(); s != UMC_OK)
         return s;
     m_session = std::move(session);
     return UMC_OK;
 }
 
-Status H264VideoDecoder::GetFrame(MediaData* input, MediaData* output) {
+Status H264VideoDecoder::GetFrameGuarded(MediaData* input, MediaData* output) {
     if (!m_session)
         return UMC_ERR_NOT_INITIALIZED;
     if (!output)

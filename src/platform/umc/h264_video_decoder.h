@@ -71,6 +71,9 @@ public:
     const char* GetClassName() const override { return "H264VideoDecoder"; }
 
 private:
+    Status InitSession(BaseCodecParams* params);
+    Status GetFrameGuarded(MediaData* input, MediaData* picture);
+
     struct Session;
     std::unique_ptr<Session> m_session;
 };

@@ -181,6 +181,23 @@ Status FinishPicture(const VideoData& src, VideoData* dst) {
 
 } // namespace
 
+// Scratch storage that cannot be had ends the call with UMC_ERR_ALLOC.
+Status PictureConverter::Convert(const YuvImage& src, VideoData* dst) {
+    try {
+        return ConvertImage(src, dst);
+    } catch (const std::bad_alloc&) {
+        return UMC_ERR_ALLOC;
+    }
+}
+
+Status PictureConverter::Convert(const VideoData& src, VideoData* dst) {
+    try {
+        return ConvertPicture(src, dst);
+    } catch (const std::bad_alloc&) {
+        return UMC_ERR_ALLOC;
+    }
+}
+
 Ipp8u* PictureConverter::Scratch(std::vector<Ipp8u>& buffer, size_t bytes) {
     if (buffer.size() < bytes)
         buffer.resize(bytes);
@@ -216,7 +233,7 @@ int PictureConverter::WriteFullRange(const YuvImage& s, const PictureTarget& d,
     return 0;
 }
 
-Status PictureConverter::Convert(const YuvImage& src, VideoData* dst) {
+Status PictureConverter::ConvertImage(const YuvImage& src, VideoData* dst) {
     if (!dst || !src.y || !src.u || !src.v)
         return UMC_ERR_NULL_PTR;
     if (!dst->IsWritable())
@@ -235,7 +252,7 @@ Status PictureConverter::Convert(const YuvImage& src, VideoData* dst) {
     return dst->SetDataSize(dst->GetMappingSize());
 }
 
-Status PictureConverter::Convert(const VideoData& src, VideoData* dst) {
+Status PictureConverter::ConvertPicture(const VideoData& src, VideoData* dst) {
     if (!dst)
         return UMC_ERR_NULL_PTR;
     if (!src.IsWritable() || !dst->IsWritable())
@@ -296,7 +313,7 @@ Status PictureConverter::Convert(const VideoData& src, VideoData* dst) {
     default:
         return UMC_ERR_UNSUPPORTED;
     }
-    if (Status s = Convert(view, dst); s != UMC_OK)
+    if (Status s = ConvertImage(view, dst); s != UMC_OK)
         return s;
     return FinishPicture(src, dst);
 }

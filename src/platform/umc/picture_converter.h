@@ -47,6 +47,8 @@ public:
     Status Convert(const VideoData& src, VideoData* dst);
 
 private:
+    Status ConvertImage(const YuvImage& src, VideoData* dst);
+    Status ConvertPicture(const VideoData& src, VideoData* dst);
     int WriteFullRange(const YuvImage& src, const PictureTarget& dst, PictureWriter write);
     static Ipp8u* Scratch(std::vector<Ipp8u>& buffer, size_t bytes);
 
