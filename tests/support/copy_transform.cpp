@@ -6,9 +6,9 @@
 
 namespace korvan::testing {
 
-CCopyTransform::CCopyTransform(LPUNKNOWN pUnk, const GUID& majorType)
-    : CTransformFilter(u"Copy transform", pUnk, CLSID_KorvanCopyTransform), m_majorType(majorType) {
-}
+CCopyTransform::CCopyTransform(LPUNKNOWN pUnk, const GUID& majorType, const GUID& outputSubtype)
+    : CTransformFilter(u"Copy transform", pUnk, CLSID_KorvanCopyTransform), m_majorType(majorType),
+      m_outputSubtype(outputSubtype) {}
 
 CUnknown* CCopyTransform::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr) {
     CUnknown* filter = new (std::nothrow) CCopyTransform(pUnk, MEDIATYPE_Video);
@@ -22,7 +22,12 @@ HRESULT CCopyTransform::CheckInputType(const CMediaType* mtIn) {
 }
 
 HRESULT CCopyTransform::CheckTransform(const CMediaType* mtIn, const CMediaType* mtOut) {
-    return IsEqualGUID(*mtIn->Type(), *mtOut->Type()) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    if (!IsEqualGUID(*mtIn->Type(), *mtOut->Type()))
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    if (!IsEqualGUID(m_outputSubtype, GUID_NULL) &&
+        !IsEqualGUID(*mtOut->Subtype(), m_outputSubtype))
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    return S_OK;
 }
 
 HRESULT CCopyTransform::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROPERTIES* pprop) {
@@ -45,7 +50,10 @@ HRESULT CCopyTransform::GetMediaType(int iPosition, CMediaType* pMediaType) {
         return E_INVALIDARG;
     if (iPosition > 0)
         return VFW_S_NO_MORE_ITEMS;
-    return pMediaType->Set(m_pInput->CurrentMediaType());
+    const HRESULT hr = pMediaType->Set(m_pInput->CurrentMediaType());
+    if (SUCCEEDED(hr) && !IsEqualGUID(m_outputSubtype, GUID_NULL))
+        pMediaType->SetSubtype(&m_outputSubtype);
+    return hr;
 }
 
 HRESULT CCopyTransform::Transform(IMediaSample* pIn, IMediaSample* pOut) {

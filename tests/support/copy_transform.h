@@ -1,5 +1,6 @@
 // CCopyTransform: the smallest real CTransformFilter. It takes any input
-// type of one major type, offers the input type as its output, copies each
+// type of one major type, offers the input type (or the input type with a
+// fixed subtype) as its output, copies each
 // sample's bytes, and follows a format change downstream asks for (a media
 // type attached to an output buffer). Counters show which hooks ran.
 //
@@ -18,8 +19,9 @@ DEFINE_GUID(CLSID_KorvanCopyTransform, 0x6e0c2d4a, 0x1b5e, 0x4c8f, 0x9d, 0x7a, 0
 
 class CCopyTransform : public CTransformFilter {
 public:
-    // Accepts inputs whose major type is majorType.
-    CCopyTransform(LPUNKNOWN pUnk, const GUID& majorType);
+    // Accepts inputs whose major type is majorType. With outputSubtype set,
+    // the output is the input type with that subtype (a "converter").
+    CCopyTransform(LPUNKNOWN pUnk, const GUID& majorType, const GUID& outputSubtype = GUID_NULL);
     // Factory-template create function (video major type).
     static CUnknown* CreateInstance(LPUNKNOWN pUnk, HRESULT* phr);
 
@@ -42,6 +44,7 @@ public:
 
 private:
     const GUID m_majorType;
+    const GUID m_outputSubtype;
 };
 
 } // namespace korvan::testing
