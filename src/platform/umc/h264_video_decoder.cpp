@@ -59,8 +59,9 @@ FrameType FrameTypeOf(const AVFrame* f) {
 // Input reaches the parser through a window of this many bytes.
 constexpr size_t kWindowSize = 64 * 1024;
 
-// Receive errors in a row the drain takes as belonging to held pictures before it gives up.
-constexpr int kMaxDrainErrors = 1024;
+// Decode errors in a row that are taken as belonging to held pictures before the context is
+// taken as broken.
+constexpr int kMaxErrorsInARow = 1024;
 
 } // namespace
 
@@ -83,6 +84,7 @@ struct H264VideoDecoder::Session {
     int64_t parsedBytes = 0;
     Phase phase = Phase::Decoding;
     bool parserFlushed = false;
+    int stalls = 0; // turns in a row in which the decoder refused the pending unit
     bool endSent = false;
     FrameNormaliser normaliser;
     PictureConverter converter;
@@ -293,8 +295,10 @@ H264VideoDecoder::Session::Turn H264VideoDecoder::Session::Pump(VideoData* pictu
     bool taken = false;
     if ((*result = SendPending(&taken)) != UMC_OK)
         return Turn::Return;
-    // Both sides refusing at once would be a broken context.
-    if (!taken && r == AVERROR(EAGAIN)) {
+    // Both sides refusing at once would be a broken context; so would errors without end while
+    // the unit waits.
+    stalls = taken ? 0 : stalls + 1;
+    if (!taken && (r == AVERROR(EAGAIN) || stalls > kMaxErrorsInARow)) {
         *result = UMC_ERR_FAILED;
         return Turn::Return;
     }
@@ -361,7 +365,7 @@ Status H264VideoDecoder::Session::Drain(VideoData* picture) {
             endSent = true;
             if (avcodec_send_packet(codec.get(), nullptr) == AVERROR(ENOMEM))
                 s = UMC_ERR_ALLOC;
-        } else if (received == AVERROR(EAGAIN) || ++errors > kMaxDrainErrors) {
+        } else if (received == AVERROR(EAGAIN) || ++errors > kMaxErrorsInARow) {
             // Past the end only pictures, their errors or the end itself can come.
             phase = Phase::Drained;
             s = UMC_ERR_FAILED;
