@@ -105,7 +105,7 @@ TEST(UmcDecoder, DrainingDeliversTheHeldPicturesThenEnds) {
     ASSERT_LT(fed.md5s.size(), expected.size());
 
     std::vector<std::string> all = fed.md5s;
-    for (Status st; (st = s.decoder.GetFrame(nullptr, &s.picture)) == UMC_OK;)
+    while (s.decoder.GetFrame(nullptr, &s.picture) == UMC_OK)
         all.push_back(PictureMd5(s.picture));
     EXPECT_EQ(expected, all);
     for (int i = 0; i < 3; ++i) {
@@ -130,9 +130,10 @@ TEST(UmcDecoder, AfterDrainingANewStreamDecodes) {
     EXPECT_EQ(expected, again.md5s);
 
     // The second IDR has no parameter sets of its own; it decodes from the earlier ones.
-    const Ipp8u idrStart[] = {0, 0, 0, 1, 0x65};
-    const auto idr =
-        std::search(data.begin() + 40, data.end(), std::begin(idrStart), std::end(idrStart));
+    const Ipp8u idrSlice[] = {0, 0, 1, 0x65};
+    auto idr = std::search(data.begin(), data.end(), std::begin(idrSlice), std::end(idrSlice));
+    ASSERT_NE(data.end(), idr);
+    idr = std::search(idr + 1, data.end(), std::begin(idrSlice), std::end(idrSlice));
     ASSERT_NE(data.end(), idr);
     DecodeResult seek;
     DecodeInto(s.decoder, std::vector<Ipp8u>(idr, data.end()), OptionsFor(name), s.picture, &seek);
