@@ -22,3 +22,11 @@ void PSRegisterClass(const std::string& typeName, PSCreator creator);
 // is not registered. A class becomes registered when its field table is first requested (or, for
 // lists and containers, when the first instance is built).
 CPSDOM* PSCreateObject(const std::string& typeName);
+
+// Registers T under T::kTypeName, with a creator returning new T, on the first call from any
+// thread; for classes that register when their first instance is built.
+template <class T> void PSRegisterClassOnce() {
+    static const bool registered =
+        (PSRegisterClass(T::kTypeName, []() -> CPSDOM* { return new T; }), true);
+    (void)registered;
+}

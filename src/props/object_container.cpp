@@ -5,11 +5,7 @@
 #include "props/property_impl.h"
 
 void CEMBPSObjectContainer::EnsureRegistered() {
-    static const bool registered = [] {
-        PSRegisterClass(kTypeName, []() -> CPSDOM* { return new CEMBPSObjectContainer; });
-        return true;
-    }();
-    (void)registered;
+    PSRegisterClassOnce<CEMBPSObjectContainer>();
 }
 
 CEMBPSObjectContainer::CEMBPSObjectContainer() {

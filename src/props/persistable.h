@@ -10,6 +10,9 @@
 //       ...
 //   };
 //
+// A class derived from CPSCommonPropertyInfoImpl adds its six description fields with
+// PSAddDescriptionFields(t) (value_properties.h).
+//
 // The table is built on the first GetReadProperties/GetWriteProperties call on any instance, or
 // the first CPSPersistable<C>::StaticProperties() call: it registers the class under kTypeName
 // (a creator returning new C), then adds one accessor per field. Building never constructs a C.

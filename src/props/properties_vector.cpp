@@ -34,11 +34,7 @@ bool IsItemName(const std::string& name, const std::string& typeName) {
 } // namespace
 
 void CPSPropertiesVectorImpl::EnsureRegistered() {
-    static const bool registered = [] {
-        PSRegisterClass(kTypeName, []() -> CPSDOM* { return new CPSPropertiesVectorImpl; });
-        return true;
-    }();
-    (void)registered;
+    PSRegisterClassOnce<CPSPropertiesVectorImpl>();
 }
 
 CPSPropertiesVectorImpl::CPSPropertiesVectorImpl() {
@@ -88,22 +84,6 @@ HRESULT CPSPropertiesVectorImpl::SetChoice(DWORD index) {
         return E_INVALIDARG;
     m_lChoice = static_cast<LONG>(index);
     return S_OK;
-}
-
-HRESULT CPSPropertiesVectorImpl::SetVisibleByName(const char* name, bool visible, LONG mode) {
-    return PSListSetVisibleByName(*this, name, visible, mode);
-}
-
-HRESULT CPSPropertiesVectorImpl::SetChangeableByName(const char* name, bool changeable, LONG mode) {
-    return PSListSetChangeableByName(*this, name, changeable, mode);
-}
-
-CPSDOM* CPSPropertiesVectorImpl::FindItem(const char* name, LONG n, LONG mode) {
-    return PSListFindItem(*this, name, n, mode);
-}
-
-HRESULT CPSPropertiesVectorImpl::SelectItemByName(const char* name, LONG n, LONG mode) {
-    return PSListSelectItemByName(*this, name, n, mode);
 }
 
 const std::string& CPSPropertiesVectorImpl::GetItemName(DWORD index) const {

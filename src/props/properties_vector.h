@@ -43,7 +43,7 @@ struct CPSPropertiesVectorItem {
 // m_lChoice, m_lDefChoice, m_vsItemsName and the pseudo-key "st" (which writes nothing and, when
 // read, registers one accessor per listed name), then one accessor per item name. The class is
 // registered under "CPSPropertiesVectorImpl" when the first list is constructed.
-class CPSPropertiesVectorImpl : public CPSDOM, public CPSPropertiesVector {
+class CPSPropertiesVectorImpl : public CPSDOM, public CPSListByName<CPSPropertiesVector> {
 public:
     static constexpr char kTypeName[] = "CPSPropertiesVectorImpl";
 
@@ -72,10 +72,6 @@ public:
     LONG GetChoice() override;
     // Below the count: stored, S_OK; otherwise E_INVALIDARG, unchanged.
     HRESULT SetChoice(DWORD index) override;
-    HRESULT SetVisibleByName(const char* name, bool visible, LONG mode) override;
-    HRESULT SetChangeableByName(const char* name, bool changeable, LONG mode) override;
-    CPSDOM* FindItem(const char* name, LONG n, LONG mode) override;
-    HRESULT SelectItemByName(const char* name, LONG n, LONG mode) override;
     HRESULT AddItem(CPSDOM* object) override;
     HRESULT Clear() override;
     HRESULT RemoveAt(DWORD index) override;

@@ -82,19 +82,3 @@ HRESULT PSListSelectItemByName(CPSStaticListBase& list, const char* name, LONG n
 CPSDOM* CPSStaticListBaseImpl::GetAt(DWORD index) {
     return index < m_vList.size() ? m_vList[index] : nullptr;
 }
-
-HRESULT CPSStaticListBaseImpl::SetVisibleByName(const char* name, bool visible, LONG mode) {
-    return PSListSetVisibleByName(*this, name, visible, mode);
-}
-
-HRESULT CPSStaticListBaseImpl::SetChangeableByName(const char* name, bool changeable, LONG mode) {
-    return PSListSetChangeableByName(*this, name, changeable, mode);
-}
-
-CPSDOM* CPSStaticListBaseImpl::FindItem(const char* name, LONG n, LONG mode) {
-    return PSListFindItem(*this, name, n, mode);
-}
-
-HRESULT CPSStaticListBaseImpl::SelectItemByName(const char* name, LONG n, LONG mode) {
-    return PSListSelectItemByName(*this, name, n, mode);
-}

@@ -41,12 +41,33 @@ protected:
     ~CPSStaticListBase() = default;
 };
 
-// The name operations over any list's GetAt/GetCount/SetChoice, for the implementations.
+// The name operations over any list's GetAt/GetCount/SetChoice.
 HRESULT PSListSetVisibleByName(CPSStaticListBase& list, const char* name, bool visible, LONG mode);
 HRESULT PSListSetChangeableByName(CPSStaticListBase& list, const char* name, bool changeable,
                                   LONG mode);
 CPSDOM* PSListFindItem(CPSStaticListBase& list, const char* name, LONG n, LONG mode);
 HRESULT PSListSelectItemByName(CPSStaticListBase& list, const char* name, LONG n, LONG mode);
+
+// Implements the name operations of a list interface (CPSStaticListBase or one derived from it)
+// over its own GetAt, GetCount and SetChoice.
+template <class List> class CPSListByName : public List {
+public:
+    HRESULT SetVisibleByName(const char* name, bool visible, LONG mode) override {
+        return PSListSetVisibleByName(*this, name, visible, mode);
+    }
+    HRESULT SetChangeableByName(const char* name, bool changeable, LONG mode) override {
+        return PSListSetChangeableByName(*this, name, changeable, mode);
+    }
+    CPSDOM* FindItem(const char* name, LONG n, LONG mode) override {
+        return PSListFindItem(*this, name, n, mode);
+    }
+    HRESULT SelectItemByName(const char* name, LONG n, LONG mode) override {
+        return PSListSelectItemByName(*this, name, n, mode);
+    }
+
+protected:
+    ~CPSListByName() = default;
+};
 
 // The list over an object's own members: non-owning pointers, filled once by the concrete
 // class's constructor through FillList. Because it points into its owner, neither it nor its
@@ -54,7 +75,7 @@ HRESULT PSListSelectItemByName(CPSStaticListBase& list, const char* name, LONG n
 //
 // The concrete class implements SetDefault (and usually GetDefault, GetChoice and SetChoice) over
 // its own persisted positions; the bodies here return 0, 0 and E_NOTIMPL.
-class CPSStaticListBaseImpl : public CPSStaticListBase {
+class CPSStaticListBaseImpl : public CPSListByName<CPSStaticListBase> {
 public:
     CPSStaticListBaseImpl() = default;
     CPSStaticListBaseImpl(const CPSStaticListBaseImpl&) = delete;
@@ -65,10 +86,6 @@ public:
     LONG GetDefault() override { return 0; }
     LONG GetChoice() override { return 0; }
     HRESULT SetChoice(DWORD) override { return E_NOTIMPL; }
-    HRESULT SetVisibleByName(const char* name, bool visible, LONG mode) override;
-    HRESULT SetChangeableByName(const char* name, bool changeable, LONG mode) override;
-    CPSDOM* FindItem(const char* name, LONG n, LONG mode) override;
-    HRESULT SelectItemByName(const char* name, LONG n, LONG mode) override;
 
     // Appends a pointer to each member object in the class's own member order and sets the
     // chosen and default positions to 0. Called once, by the constructor.

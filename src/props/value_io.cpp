@@ -1,5 +1,7 @@
 #include "props/value_io.h"
 
+#include <type_traits>
+
 #include "props/byte_buffer.h"
 #include "props/dom_walk.h"
 #include "props/string_list.h"
@@ -18,19 +20,31 @@ std::string Get(CPSDOMReader* reader, const std::string& key) {
     return reader ? reader->GetAttribute(key) : std::string();
 }
 
-} // namespace
-
-HRESULT PSWriteLong(const LONG* value, const std::string& key, CPSDOMWriter* writer) {
+// A field written through one of CPSTextValue's From conversions.
+template <class T, class Arg, void (CPSTextValue::*From)(Arg)>
+HRESULT WriteVia(const T* value, const std::string& key, CPSDOMWriter* writer) {
     CPSTextValue text;
-    text.FromLong(*value);
+    (text.*From)(*value);
     return Put(writer, key, text.GetText());
 }
 
-HRESULT PSReadLong(LONG* value, const std::string& key, CPSDOMReader* reader) {
+// A field read through one of CPSTextValue's To conversions.
+template <class T, void (CPSTextValue::*To)(T*) const>
+HRESULT ReadVia(T* value, const std::string& key, CPSDOMReader* reader) {
     CPSTextValue text;
     text.SetText(Get(reader, key));
-    text.ToLong(value);
+    (text.*To)(value);
     return S_OK;
+}
+
+} // namespace
+
+HRESULT PSWriteLong(const LONG* value, const std::string& key, CPSDOMWriter* writer) {
+    return WriteVia<LONG, LONG, &CPSTextValue::FromLong>(value, key, writer);
+}
+
+HRESULT PSReadLong(LONG* value, const std::string& key, CPSDOMReader* reader) {
+    return ReadVia<LONG, &CPSTextValue::ToLong>(value, key, reader);
 }
 
 HRESULT PSWriteLong(const DWORD* value, const std::string& key, CPSDOMWriter* writer) {
@@ -45,22 +59,19 @@ HRESULT PSReadLong(DWORD* value, const std::string& key, CPSDOMReader* reader) {
     return S_OK;
 }
 
+// int and LONG are the same 32-bit type here, with the same text form.
+static_assert(std::is_same_v<INT, LONG>);
+
 HRESULT PSWriteInt(const INT* value, const std::string& key, CPSDOMWriter* writer) {
-    const LONG wide = *value;
-    return PSWriteLong(&wide, key, writer);
+    return PSWriteLong(value, key, writer);
 }
 
 HRESULT PSReadInt(INT* value, const std::string& key, CPSDOMReader* reader) {
-    LONG wide = 0;
-    PSReadLong(&wide, key, reader);
-    *value = wide;
-    return S_OK;
+    return PSReadLong(value, key, reader);
 }
 
 HRESULT PSWriteDouble(const double* value, const std::string& key, CPSDOMWriter* writer) {
-    CPSTextValue text;
-    text.FromDouble(*value);
-    return Put(writer, key, text.GetText());
+    return WriteVia<double, double, &CPSTextValue::FromDouble>(value, key, writer);
 }
 
 HRESULT PSReadDouble(double* value, const std::string& key, CPSDOMReader* reader) {
@@ -69,29 +80,19 @@ HRESULT PSReadDouble(double* value, const std::string& key, CPSDOMReader* reader
 }
 
 HRESULT PSWriteBool(const bool* value, const std::string& key, CPSDOMWriter* writer) {
-    CPSTextValue text;
-    text.FromBool(*value);
-    return Put(writer, key, text.GetText());
+    return WriteVia<bool, bool, &CPSTextValue::FromBool>(value, key, writer);
 }
 
 HRESULT PSReadBool(bool* value, const std::string& key, CPSDOMReader* reader) {
-    CPSTextValue text;
-    text.SetText(Get(reader, key));
-    text.ToBool(value);
-    return S_OK;
+    return ReadVia<bool, &CPSTextValue::ToBool>(value, key, reader);
 }
 
 HRESULT PSWriteGuid(const GUID* value, const std::string& key, CPSDOMWriter* writer) {
-    CPSTextValue text;
-    text.FromGuid(*value);
-    return Put(writer, key, text.GetText());
+    return WriteVia<GUID, const GUID&, &CPSTextValue::FromGuid>(value, key, writer);
 }
 
 HRESULT PSReadGuid(GUID* value, const std::string& key, CPSDOMReader* reader) {
-    CPSTextValue text;
-    text.SetText(Get(reader, key));
-    text.ToGuid(value);
-    return S_OK;
+    return ReadVia<GUID, &CPSTextValue::ToGuid>(value, key, reader);
 }
 
 HRESULT PSWriteString(const std::string* value, const std::string& key, CPSDOMWriter* writer) {
@@ -116,16 +117,12 @@ HRESULT PSReadWString(std::u16string* value, const std::string& key, CPSDOMReade
 
 HRESULT PSWriteByteBuffer(const CPSByteBuffer* value, const std::string& key,
                           CPSDOMWriter* writer) {
-    CPSTextValue text;
-    text.FromByteBuffer(*value);
-    return Put(writer, key, text.GetText());
+    return WriteVia<CPSByteBuffer, const CPSByteBuffer&, &CPSTextValue::FromByteBuffer>(value, key,
+                                                                                        writer);
 }
 
 HRESULT PSReadByteBuffer(CPSByteBuffer* value, const std::string& key, CPSDOMReader* reader) {
-    CPSTextValue text;
-    text.SetText(Get(reader, key));
-    text.ToByteBuffer(value);
-    return S_OK;
+    return ReadVia<CPSByteBuffer, &CPSTextValue::ToByteBuffer>(value, key, reader);
 }
 
 HRESULT PSWriteStringList(const CPSVectorOfStrings* value, const std::string& key,

@@ -15,7 +15,7 @@ HRESULT PROP_BOOL::SetValue(bool v) {
 }
 
 void PROP_BOOL::DescribeFields(CPSFieldTable<PROP_BOOL>& t) {
-    DescribeInfoFields(t);
+    PSAddDescriptionFields(t);
     PS_FIELD(t, value);
     PS_FIELD(t, defValue);
     PS_FIELD(t, lType);
@@ -55,7 +55,7 @@ HRESULT PROP_GUID::SetValue(const GUID& v) {
 }
 
 void PROP_GUID::DescribeFields(CPSFieldTable<PROP_GUID>& t) {
-    DescribeInfoFields(t);
+    PSAddDescriptionFields(t);
     PS_FIELD(t, value);
     PS_FIELD(t, defValue);
 }

@@ -11,6 +11,18 @@
 #include "props/persistable.h"
 #include "props/property_info.h"
 
+// Adds the six description fields of CPSCommonPropertyInfoImpl (sName, dwNameSID, sDescr,
+// dwDescrSID, hrVisible, hrChangeable) to the table of a class derived from it.
+template <class Owner> void PSAddDescriptionFields(CPSFieldTable<Owner>& t) {
+    static_assert(std::is_base_of_v<CPSCommonPropertyInfoImpl, Owner>);
+    PS_FIELD(t, sName);
+    PS_FIELD(t, dwNameSID);
+    PS_FIELD(t, sDescr);
+    PS_FIELD(t, dwDescrSID);
+    PS_FIELD(t, hrVisible);
+    PS_FIELD(t, hrChangeable);
+}
+
 // CPSDOM, description and notification parts of a value property: kind 0, GetCommonInfo and
 // GetDependencies answered, NotifyChanged sent with the property as sender.
 template <class Derived>
@@ -22,16 +34,6 @@ public:
     LONG GetKind() const override { return 0; }
     CPSCommonPropertyDependencies* GetDependencies() override { return this; }
     HRESULT NotifyChanged() override { return Notify(this); }
-
-protected:
-    template <class Table> static void DescribeInfoFields(Table& t) {
-        PS_FIELD(t, sName);
-        PS_FIELD(t, dwNameSID);
-        PS_FIELD(t, sDescr);
-        PS_FIELD(t, dwDescrSID);
-        PS_FIELD(t, hrVisible);
-        PS_FIELD(t, hrChangeable);
-    }
 };
 
 template <class T> struct PSNumberTypeName;
@@ -71,7 +73,7 @@ public:
     }
 
     static void DescribeFields(CPSFieldTable<CPSTemplProp>& t) {
-        CPSTemplProp::DescribeInfoFields(t);
+        PSAddDescriptionFields(t);
         PS_FIELD(t, value);
         PS_FIELD(t, defValue);
         PS_FIELD(t, maxValue);
@@ -171,7 +173,7 @@ public:
     }
 
     static void DescribeFields(CPSFieldTable<Derived>& t) {
-        CPSTextProperty::DescribeInfoFields(t);
+        PSAddDescriptionFields(t);
         PS_FIELD(t, value);
         PS_FIELD(t, defValue);
         PS_FIELD(t, bCanNullLength);

@@ -35,10 +35,37 @@ public:
     CPSVectorOfStrings vsNames;
 };
 
+// Chosen and default positions kept in two persisted fields, as the settings classes keep them:
+// out of range, SetChoice keeps its field and SetDefault resets it to 0 (enumerations) or keeps
+// it (option groups).
+template <class List, bool kResetDefault> class PSStoredPositions : public List {
+public:
+    LONG GetDefault() override { return static_cast<LONG>(dwDefault); }
+    HRESULT SetDefault(DWORD index) override {
+        if (index >= this->GetCount()) {
+            if (kResetDefault)
+                dwDefault = 0;
+            return E_FAIL;
+        }
+        dwDefault = index;
+        return S_OK;
+    }
+    LONG GetChoice() override { return static_cast<LONG>(dwUserChoice); }
+    HRESULT SetChoice(DWORD index) override {
+        if (index >= this->GetCount())
+            return E_FAIL;
+        dwUserChoice = index;
+        return S_OK;
+    }
+
+    DWORD dwDefault = 0;
+    DWORD dwUserChoice = 0;
+};
+
 // An enumeration as the settings model builds them: entries as members, positions of its own.
 // "eAlsoMid" repeats the value 20 and "eHigh" starts hidden.
 class PSTestEnum : public CPSPersistable<PSTestEnum>,
-                   public CPSStaticEnumertorList,
+                   public PSStoredPositions<CPSStaticEnumertorList, true>,
                    public CPSCommonPropertyInfoImpl {
 public:
     static constexpr char kTypeName[] = "PSTestEnum";
@@ -49,34 +76,13 @@ public:
     CPSCommonPropertyInfo* GetCommonInfo() override { return this; }
     LONG GetKind() const override { return 2; }
 
-    LONG GetDefault() override { return static_cast<LONG>(dwDefault); }
-    HRESULT SetDefault(DWORD index) override {
-        if (index >= GetCount()) {
-            dwDefault = 0;
-            return E_FAIL;
-        }
-        dwDefault = index;
-        return S_OK;
-    }
-    LONG GetChoice() override { return static_cast<LONG>(dwUserChoice); }
-    HRESULT SetChoice(DWORD index) override {
-        if (index >= GetCount())
-            return E_FAIL;
-        dwUserChoice = index;
-        return S_OK;
-    }
     void FillList() override {
         AppendItems({&eLow, &eMid, &eHigh, &eAlsoMid});
         dwDefault = dwUserChoice = 0;
     }
 
     static void DescribeFields(CPSFieldTable<PSTestEnum>& t) {
-        PS_FIELD(t, sName);
-        PS_FIELD(t, dwNameSID);
-        PS_FIELD(t, sDescr);
-        PS_FIELD(t, dwDescrSID);
-        PS_FIELD(t, hrVisible);
-        PS_FIELD(t, hrChangeable);
+        PSAddDescriptionFields(t);
         PS_FIELD(t, dwDefault);
         PS_FIELD(t, dwUserChoice);
         PS_FIELD(t, eLow);
@@ -85,8 +91,6 @@ public:
         PS_FIELD(t, eAlsoMid);
     }
 
-    DWORD dwDefault = 0;
-    DWORD dwUserChoice = 0;
     PROP_ENUM_ENTRY eLow{"Low", 0, "the low one", 0, 0, 10};
     PROP_ENUM_ENTRY eMid{"Mid", 0, "", 0, 0, 20};
     PROP_ENUM_ENTRY eHigh{"High", 0, "", 0, 1, 30};
@@ -96,7 +100,7 @@ public:
 // An option group holding one property of every value class and an enumeration.
 class PSTestGroup : public CPSPersistable<PSTestGroup>,
                     public CPSCommonPropertyInfoImpl,
-                    public CPSStaticListBaseImpl {
+                    public PSStoredPositions<CPSStaticListBaseImpl, false> {
 public:
     static constexpr char kTypeName[] = "PSTestGroup";
 
@@ -119,32 +123,13 @@ public:
         FillList();
     }
 
-    LONG GetDefault() override { return static_cast<LONG>(dwDefault); }
-    HRESULT SetDefault(DWORD index) override {
-        if (index >= GetCount())
-            return E_FAIL;
-        dwDefault = index;
-        return S_OK;
-    }
-    LONG GetChoice() override { return static_cast<LONG>(dwUserChoice); }
-    HRESULT SetChoice(DWORD index) override {
-        if (index >= GetCount())
-            return E_FAIL;
-        dwUserChoice = index;
-        return S_OK;
-    }
     void FillList() override {
         AppendItems({&bFast, &bSafe, &sLabel, &iCount, &dRatio, &wsPath, &guidId, &eMode});
         dwDefault = dwUserChoice = 0;
     }
 
     static void DescribeFields(CPSFieldTable<PSTestGroup>& t) {
-        PS_FIELD(t, sName);
-        PS_FIELD(t, dwNameSID);
-        PS_FIELD(t, sDescr);
-        PS_FIELD(t, dwDescrSID);
-        PS_FIELD(t, hrVisible);
-        PS_FIELD(t, hrChangeable);
+        PSAddDescriptionFields(t);
         PS_FIELD(t, dwUserChoice);
         PS_FIELD(t, dwDefault);
         PS_FIELD(t, bFast);
@@ -157,8 +142,6 @@ public:
         PS_FIELD(t, eMode);
     }
 
-    DWORD dwDefault = 0;
-    DWORD dwUserChoice = 0;
     PROP_BOOL bFast;
     PROP_BOOL bSafe;
     PROP_STRING sLabel;
