@@ -84,17 +84,10 @@ std::string ExecutablePath() {
     return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
-// The full path of the module at base, empty when base is no module.
-std::optional<std::u16string> ModulePath(HMODULE module) {
-    if (!module || module == ExecutableBase()) {
-        LoaderState& state = State();
-        {
-            std::lock_guard<std::recursive_mutex> hold(state.lock);
-            if (state.processPath)
-                return state.processPath;
-        }
-        return Widen(ExecutablePath());
-    }
+// The real file of the module at base, nullopt when base is no module.
+std::optional<std::string> RealFile(HMODULE module) {
+    if (!module || module == ExecutableBase())
+        return ExecutablePath();
     Dl_info info{};
     if (dladdr(module, &info) == 0 || info.dli_fbase != module || !info.dli_fname)
         return std::nullopt;
@@ -105,7 +98,22 @@ std::optional<std::u16string> ModulePath(HMODULE module) {
             std::free(resolved);
         }
     }
-    return Widen(path);
+    return path;
+}
+
+// The full path of the module at base as GetModuleFileName reports it (the executable's may be
+// the test seam's), nullopt when base is no module.
+std::optional<std::u16string> ModulePath(HMODULE module) {
+    if (!module || module == ExecutableBase()) {
+        LoaderState& state = State();
+        std::lock_guard<std::recursive_mutex> hold(state.lock);
+        if (state.processPath)
+            return state.processPath;
+    }
+    const std::optional<std::string> file = RealFile(module);
+    if (!file)
+        return std::nullopt;
+    return Widen(*file);
 }
 
 void DetachAtExit() {
@@ -341,6 +349,10 @@ BOOL DisableThreadLibraryCalls(HMODULE module) {
 
 HINSTANCE KorvanModuleFromAddress(const void* address) {
     return BaseOf(address);
+}
+
+std::string KorvanModuleFile(HMODULE module) {
+    return RealFile(module).value_or(std::string());
 }
 
 void KorvanSetProcessPathForTesting(LPCWSTR path) {

@@ -8,6 +8,8 @@
 // inside a module leads to its handle and its file name.
 #pragma once
 
+#include <string>
+
 #include "platform/win32/win_types.h"
 
 inline constexpr DWORD DLL_PROCESS_DETACH = 0;
@@ -45,6 +47,10 @@ BOOL DisableThreadLibraryCalls(HMODULE module);
 // The handle of the module (shared object or executable) that contains address, NULL when the
 // address belongs to none. Code linked into a test executable finds its "module" this way.
 HINSTANCE KorvanModuleFromAddress(const void* address);
+
+// The file a module was loaded from, as the file system names it (UTF-8); the executable's real
+// file for NULL, whatever the test seam below says. Empty when module is no module.
+std::string KorvanModuleFile(HMODULE module);
 
 // Test seam: makes GetModuleFileNameW(NULL) (and the executable's handle) report path, e.g.
 // u"C:\\Windows\\EXPLORER.EXE". NULL restores the real path from /proc/self/exe.

@@ -73,6 +73,7 @@ typedef ULONG* PULONG;
 typedef BOOL* LPBOOL;
 typedef INT* LPINT;
 typedef UINT* LPUINT;
+typedef UINT* PUINT;
 
 typedef WORD LANGID;
 typedef DWORD LCID;

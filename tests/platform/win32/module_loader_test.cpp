@@ -5,22 +5,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/win32/code_pages.h"
 #include "platform/win32/file_api.h"
 #include "platform/win32/process_info.h"
 #include "platform/win32/win_errors.h"
+#include "test_paths.h"
 
 namespace {
 
-std::u16string Wide(const std::string& utf8) {
-    std::u16string wide(utf8.size(), u'\0');
-    wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(),
-                                                        static_cast<int>(utf8.size()), &wide[0],
-                                                        static_cast<int>(wide.size()))));
-    return wide;
-}
-
-const std::u16string kModulePath = Wide(KORVAN_TEST_MODULE_PATH);
+const std::u16string kModulePath = WidePath(KORVAN_TEST_MODULE_PATH);
 
 template <typename Function> Function Export(HMODULE module, const char* name) {
     return reinterpret_cast<Function>(GetProcAddress(module, name));
@@ -96,7 +88,7 @@ TEST(ModuleLoader, TheProcessPathComesFromProcOrTheTestSeam) {
     WCHAR viaHandle[MAX_PATH];
     GetModuleFileNameW(GetModuleHandleW(nullptr), viaHandle, MAX_PATH);
     EXPECT_EQ(std::u16string(viaHandle), std::u16string(path));
-    EXPECT_EQ(KorvanModuleFromAddress(reinterpret_cast<const void*>(&Wide)),
+    EXPECT_EQ(KorvanModuleFromAddress(reinterpret_cast<const void*>(&WidePath)),
               GetModuleHandleW(nullptr));
 
     KorvanSetProcessPathForTesting(u"C:\\Windows\\EXPLORER.EXE");
@@ -123,7 +115,8 @@ TEST(ModuleLoader, AnAddressThatIsNoModuleHasNoName) {
     EXPECT_EQ(GetModuleFileNameW(reinterpret_cast<HMODULE>(&onTheStack), path, MAX_PATH), 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
     MEMORY_BASIC_INFORMATION info{};
-    ASSERT_EQ(VirtualQuery(reinterpret_cast<const void*>(&Wide), &info, sizeof info), sizeof info);
+    ASSERT_EQ(VirtualQuery(reinterpret_cast<const void*>(&WidePath), &info, sizeof info),
+              sizeof info);
     EXPECT_EQ(info.AllocationBase, GetModuleHandleW(nullptr));
     EXPECT_EQ(info.Type, MEM_IMAGE);
     EXPECT_EQ(VirtualQuery(&onTheStack, &info, sizeof info - 1), 0u);
