@@ -10,8 +10,11 @@ protected:
     void SetUp() override { RegisterTestClasses(); }
 };
 
-TEST_F(PropsXml, FreshBoolIsOneLineInKeyOrder) {
+TEST_F(PropsXml, BoolIsOneLineInKeyOrder) {
     PROP_BOOL b;
+    EXPECT_EQ(R"(<PROP_BOOL defValue="true" dwDescrSID="0" dwNameSID="0" hrChangeable="0" )"
+              R"(hrVisible="0" lType="3" sDescr="" sName="" value="true" />)",
+              SaveText(b));
     b.value = false;
     EXPECT_EQ(R"(<PROP_BOOL defValue="true" dwDescrSID="0" dwNameSID="0" hrChangeable="0" )"
               R"(hrVisible="0" lType="3" sDescr="" sName="" value="false" />)",
