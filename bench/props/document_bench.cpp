@@ -9,15 +9,6 @@
 
 namespace {
 
-void RegisterClasses() {
-    CPSTemplProp<INT>::StaticProperties();
-    CPSTemplProp<double>::StaticProperties();
-    PROP_BOOL::StaticProperties();
-    PROP_STRING::StaticProperties();
-    PROP_WSTRING::StaticProperties();
-    PROP_GUID::StaticProperties();
-}
-
 // About the size of a structured profile: some 90 value properties with texts and ranges.
 std::unique_ptr<CPSPropertiesVectorImpl> MakeDocument() {
     auto list = std::make_unique<CPSPropertiesVectorImpl>();
@@ -40,7 +31,7 @@ std::unique_ptr<CPSPropertiesVectorImpl> MakeDocument() {
 }
 
 void BM_SaveDocument(benchmark::State& state) {
-    RegisterClasses();
+    PSRegisterFrameworkClasses();
     auto document = MakeDocument();
     std::string text;
     for (auto _ : state) {
@@ -53,7 +44,7 @@ void BM_SaveDocument(benchmark::State& state) {
 BENCHMARK(BM_SaveDocument);
 
 void BM_LoadDocument(benchmark::State& state) {
-    RegisterClasses();
+    PSRegisterFrameworkClasses();
     auto document = MakeDocument();
     std::string text;
     CPSDOMXML2T().SaveToString(text, document.get());

@@ -9,18 +9,6 @@
 
 namespace {
 
-void RegisterFrameworkClasses() {
-    CPSTemplProp<INT>::StaticProperties();
-    CPSTemplProp<double>::StaticProperties();
-    PROP_BOOL::StaticProperties();
-    PROP_ENUM_ENTRY::StaticProperties();
-    PROP_STRING::StaticProperties();
-    PROP_WSTRING::StaticProperties();
-    PROP_GUID::StaticProperties();
-    CPSPropertiesVectorImpl::EnsureRegistered();
-    CEMBPSObjectContainer::EnsureRegistered();
-}
-
 std::unique_ptr<CPSDOM> Load(const std::string& text) {
     CPSDOMXML2T xml;
     CPSDOM* object = nullptr;
@@ -32,7 +20,7 @@ std::unique_ptr<CPSDOM> Load(const std::string& text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool registered = (RegisterFrameworkClasses(), true);
+    static const bool registered = (PSRegisterFrameworkClasses(), true);
     (void)registered;
 
     std::unique_ptr<CPSDOM> object = Load(std::string(reinterpret_cast<const char*>(data), size));

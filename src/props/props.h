@@ -8,6 +8,7 @@
 #include "props/dom_walk.h"
 #include "props/dom_xml.h"
 #include "props/enumerator_list.h"
+#include "props/framework_classes.h"
 #include "props/object_container.h"
 #include "props/persistable.h"
 #include "props/properties_vector.h"

@@ -173,15 +173,7 @@ inline void RegisterTestClasses() {
     PSTestEnum::StaticProperties();
     PSTestGroup::StaticProperties();
     PSTestDocument::StaticProperties();
-    CPSTemplProp<INT>::StaticProperties();
-    CPSTemplProp<double>::StaticProperties();
-    PROP_BOOL::StaticProperties();
-    PROP_ENUM_ENTRY::StaticProperties();
-    PROP_STRING::StaticProperties();
-    PROP_WSTRING::StaticProperties();
-    PROP_GUID::StaticProperties();
-    CPSPropertiesVectorImpl::EnsureRegistered();
-    CEMBPSObjectContainer::EnsureRegistered();
+    PSRegisterFrameworkClasses();
 }
 
 // The document text of object; fails the test when saving fails.
