@@ -255,3 +255,41 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR narrow, int narrowCou
     }
     return Finish(sink);
 }
+
+namespace {
+
+constexpr size_t kMaxWholeText = 0x1FFFFFFF; // keeps every output size inside an int
+
+} // namespace
+
+std::u16string KorvanToWide(UINT codePage, const char* text, size_t length) {
+    std::u16string wide;
+    if (!text || length == 0 || length > kMaxWholeText)
+        return wide;
+    // Every narrow byte gives at most one UTF-16 unit.
+    wide.resize(length);
+    const int n = MultiByteToWideChar(codePage, 0, text, static_cast<int>(length), &wide[0],
+                                      static_cast<int>(wide.size()));
+    wide.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return wide;
+}
+
+std::u16string KorvanToWide(UINT codePage, const std::string& text) {
+    return KorvanToWide(codePage, text.data(), text.size());
+}
+
+std::string KorvanToNarrow(UINT codePage, const char16_t* text, size_t length) {
+    std::string narrow;
+    if (!text || length == 0 || length > kMaxWholeText)
+        return narrow;
+    // UTF-8 needs at most three bytes per unit (a pair takes four for two), the ANSI page one.
+    narrow.resize(Classify(codePage) == Page::Utf8 ? length * 3 : length);
+    const int n = WideCharToMultiByte(codePage, 0, text, static_cast<int>(length), &narrow[0],
+                                      static_cast<int>(narrow.size()), nullptr, nullptr);
+    narrow.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return narrow;
+}
+
+std::string KorvanToNarrow(UINT codePage, const std::u16string& text) {
+    return KorvanToNarrow(codePage, text.data(), text.size());
+}

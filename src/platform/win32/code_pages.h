@@ -6,6 +6,8 @@
 // too small output fails with ERROR_INSUFFICIENT_BUFFER (through GetLastError).
 #pragma once
 
+#include <string>
+
 #include "platform/win32/win_types.h"
 
 inline constexpr UINT CP_ACP = 0;
@@ -37,3 +39,10 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR narrow, int narrowCou
 // The calling thread's ANSI code page and the process's (1252 here).
 UINT GetACP();
 UINT GetOEMCP();
+
+// Whole-text conversions for C++ strings, by the rules above (no flags: U+FFFD and '?' where the
+// text does not convert). Texts of more than 0x1FFFFFFF units give an empty result.
+std::u16string KorvanToWide(UINT codePage, const char* text, size_t length);
+std::u16string KorvanToWide(UINT codePage, const std::string& text);
+std::string KorvanToNarrow(UINT codePage, const char16_t* text, size_t length);
+std::string KorvanToNarrow(UINT codePage, const std::u16string& text);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <unistd.h>
 
 #include "platform/win32/code_pages.h"
@@ -43,16 +44,8 @@ bool NarrowMode(const WCHAR* mode, std::string* out) {
 } // namespace
 
 std::string KorvanNativePath(LPCWSTR path) {
-    std::string native;
-    if (!path || !*path)
-        return native;
-    const int length = WideCharToMultiByte(CP_UTF8, 0, path, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 1)
-        return native;
-    native.resize(static_cast<size_t>(length));
-    WideCharToMultiByte(CP_UTF8, 0, path, -1, &native[0], length, nullptr, nullptr);
-    native.resize(static_cast<size_t>(length) - 1);
-    return native;
+    return path ? KorvanToNarrow(CP_UTF8, path, std::char_traits<char16_t>::length(path))
+                : std::string();
 }
 
 BOOL DeleteFileW(LPCWSTR path) {
@@ -73,12 +66,7 @@ BOOL DeleteFileA(LPCSTR path) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    const int length = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
-    if (length <= 0)
-        return FALSE;
-    std::u16string wide(static_cast<size_t>(length), u'\0');
-    MultiByteToWideChar(CP_ACP, 0, path, -1, &wide[0], length);
-    return DeleteFileW(wide.c_str());
+    return DeleteFileW(KorvanToWide(CP_ACP, path, std::strlen(path)).c_str());
 }
 
 int _wfopen_s(FILE** file, const WCHAR* path, const WCHAR* mode) {

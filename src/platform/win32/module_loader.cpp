@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -67,17 +68,6 @@ HMODULE LibraryBase(void* library) {
     return BaseOf(map->l_ld);
 }
 
-std::u16string Widen(const std::string& utf8) {
-    std::u16string wide;
-    if (utf8.empty() || utf8.size() > INT_MAX)
-        return wide;
-    wide.resize(utf8.size());
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                      &wide[0], static_cast<int>(wide.size()));
-    wide.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return wide;
-}
-
 std::string ExecutablePath() {
     char buffer[PATH_MAX + 1];
     const ssize_t n = readlink("/proc/self/exe", buffer, PATH_MAX);
@@ -113,7 +103,7 @@ std::optional<std::u16string> ModulePath(HMODULE module) {
     const std::optional<std::string> file = RealFile(module);
     if (!file)
         return std::nullopt;
-    return Widen(*file);
+    return KorvanToWide(CP_UTF8, *file);
 }
 
 void DetachAtExit() {
@@ -209,12 +199,7 @@ HMODULE LoadLibraryA(LPCSTR path) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    const int length = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
-    if (length <= 0)
-        return nullptr;
-    std::u16string wide(static_cast<size_t>(length), u'\0');
-    MultiByteToWideChar(CP_ACP, 0, path, -1, &wide[0], length);
-    return LoadLibraryW(wide.c_str());
+    return LoadLibraryW(KorvanToWide(CP_ACP, path, std::strlen(path)).c_str());
 }
 
 BOOL FreeLibrary(HMODULE module) {
@@ -326,16 +311,7 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return 0;
     }
-    std::string narrow;
-    if (!path->empty()) {
-        const int length = WideCharToMultiByte(
-            CP_ACP, 0, path->data(), static_cast<int>(path->size()), nullptr, 0, nullptr, nullptr);
-        if (length <= 0)
-            return 0;
-        narrow.resize(static_cast<size_t>(length));
-        WideCharToMultiByte(CP_ACP, 0, path->data(), static_cast<int>(path->size()), &narrow[0],
-                            length, nullptr, nullptr);
-    }
+    const std::string narrow = KorvanToNarrow(CP_ACP, *path);
     return CopyOut(narrow, buffer, size);
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <type_traits>
 
 #include "platform/win32/code_pages.h"
 #include "platform/win32/registry_file.h"
@@ -110,29 +111,10 @@ HKEY NewHandle(Registry& registry, Root root, KeyPath path, REGSAM access) {
 std::optional<std::u16string> Widen(const char* text, size_t length) {
     if (!text)
         return std::nullopt;
-    std::u16string wide;
-    if (length == 0 || length > 0x7FFFFFFF)
-        return wide;
-    wide.resize(length);
-    const int n = MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(length), &wide[0],
-                                      static_cast<int>(length));
-    wide.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return wide;
+    return KorvanToWide(CP_ACP, text, length);
 }
 std::optional<std::u16string> Widen(const char* text) {
     return Widen(text, text ? std::strlen(text) : 0);
-}
-
-std::string Narrow(const char16_t* text, size_t length) {
-    std::string narrow;
-    if (length == 0 || length > 0x7FFFFFFF)
-        return narrow;
-    // Windows-1252 gives at most one byte per UTF-16 unit.
-    narrow.resize(length);
-    const int n = WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), &narrow[0],
-                                      static_cast<int>(length), nullptr, nullptr);
-    narrow.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return narrow;
 }
 
 bool IsStringType(DWORD type) {
@@ -144,7 +126,7 @@ std::vector<BYTE> NarrowData(const std::vector<BYTE>& data) {
     std::u16string text(data.size() / 2, u'\0');
     for (size_t i = 0; i < text.size(); ++i)
         text[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
-    const std::string narrow = Narrow(text.data(), text.size());
+    const std::string narrow = KorvanToNarrow(CP_ACP, text);
     return std::vector<BYTE>(narrow.begin(), narrow.end());
 }
 
@@ -209,6 +191,34 @@ LONG Modify(Registry& registry, HKEY handle, REGSAM needed, Change change) {
     });
 }
 
+// A reading of the key a handle names, made under the registry lock with the rights needed.
+template <typename Read> LONG Inspect(HKEY handle, REGSAM needed, Read read) {
+    Registry& registry = State();
+    std::lock_guard<std::mutex> hold(registry.lock);
+    OpenKey open;
+    const Key* key = nullptr;
+    const LONG status = Locate(registry, handle, needed, &open, &key);
+    return status != ERROR_SUCCESS ? status : read(*key);
+}
+
+// Under the registry lock: the key a handle names, subKey's path below it, and the key at that
+// path (NULL when it does not exist).
+LONG Lookup(Registry& registry, HKEY key, const char16_t* subKey, OpenKey* open, KeyPath* relative,
+            const Key** found) {
+    LONG status = SplitPath(subKey, relative);
+    if (status != ERROR_SUCCESS)
+        return status;
+    status = Locate(registry, key, 0, open, found);
+    if (status != ERROR_SUCCESS)
+        return status;
+    for (const auto& name : *relative) {
+        *found = (*found)->Child(name);
+        if (!*found)
+            break;
+    }
+    return ERROR_SUCCESS;
+}
+
 LONG CreateKey(HKEY key, const char16_t* subKey, DWORD options, REGSAM access, PHKEY result,
                LPDWORD disposition) {
     if (!result || !subKey)
@@ -216,21 +226,14 @@ LONG CreateKey(HKEY key, const char16_t* subKey, DWORD options, REGSAM access, P
     *result = nullptr;
     if (options & ~(REG_OPTION_VOLATILE))
         return ERROR_INVALID_PARAMETER;
-    KeyPath relative;
-    LONG status = SplitPath(subKey, &relative);
-    if (status != ERROR_SUCCESS)
-        return status;
     Registry& registry = State();
     std::lock_guard<std::mutex> hold(registry.lock);
     OpenKey open;
+    KeyPath relative;
     const Key* existing = nullptr;
-    status = Locate(registry, key, 0, &open, &existing);
+    LONG status = Lookup(registry, key, subKey, &open, &relative, &existing);
     if (status != ERROR_SUCCESS)
         return status;
-    const KeyPath path = Join(open.path, relative);
-    for (const auto& name : relative) {
-        existing = existing ? existing->Child(name) : nullptr;
-    }
     bool created = false;
     if (!existing) {
         if (!(open.access & KEY_CREATE_SUB_KEY))
@@ -248,7 +251,7 @@ LONG CreateKey(HKEY key, const char16_t* subKey, DWORD options, REGSAM access, P
         if (status != ERROR_SUCCESS)
             return status;
     }
-    *result = NewHandle(registry, open.root, path, access);
+    *result = NewHandle(registry, open.root, Join(open.path, relative), access);
     if (!*result)
         return ERROR_NOT_ENOUGH_MEMORY;
     if (disposition)
@@ -260,22 +263,16 @@ LONG OpenKeyAt(HKEY key, const char16_t* subKey, REGSAM access, PHKEY result) {
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    KeyPath relative;
-    LONG status = SplitPath(subKey, &relative);
-    if (status != ERROR_SUCCESS)
-        return status;
     Registry& registry = State();
     std::lock_guard<std::mutex> hold(registry.lock);
     OpenKey open;
-    const Key* base = nullptr;
-    status = Locate(registry, key, 0, &open, &base);
+    KeyPath relative;
+    const Key* found = nullptr;
+    const LONG status = Lookup(registry, key, subKey, &open, &relative, &found);
     if (status != ERROR_SUCCESS)
         return status;
-    for (const auto& name : relative) {
-        base = base->Child(name);
-        if (!base)
-            return ERROR_FILE_NOT_FOUND;
-    }
+    if (!found)
+        return ERROR_FILE_NOT_FOUND;
     *result = NewHandle(registry, open.root, Join(open.path, relative), access);
     return *result ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
 }
@@ -297,21 +294,16 @@ LONG QueryValue(HKEY key, const std::u16string& name, LPDWORD reserved, LPDWORD 
                 LPDWORD size, bool narrow) {
     if (reserved || (data && !size))
         return ERROR_INVALID_PARAMETER;
-    Registry& registry = State();
-    std::lock_guard<std::mutex> hold(registry.lock);
-    OpenKey open;
-    const Key* at = nullptr;
-    const LONG status = Locate(registry, key, KEY_QUERY_VALUE, &open, &at);
-    if (status != ERROR_SUCCESS)
-        return status;
-    const Value* value = at->FindValue(name);
-    if (!value)
-        return ERROR_FILE_NOT_FOUND;
-    if (type)
-        *type = value->type;
-    if (narrow && IsStringType(value->type))
-        return CopyData(NarrowData(value->data), data, size);
-    return CopyData(value->data, data, size);
+    return Inspect(key, KEY_QUERY_VALUE, [&](const Key& at) -> LONG {
+        const Value* value = at.FindValue(name);
+        if (!value)
+            return ERROR_FILE_NOT_FOUND;
+        if (type)
+            *type = value->type;
+        if (narrow && IsStringType(value->type))
+            return CopyData(NarrowData(value->data), data, size);
+        return CopyData(value->data, data, size);
+    });
 }
 
 LONG DeleteKey(HKEY key, const char16_t* subKey, bool tree) {
@@ -373,33 +365,23 @@ LONG CopyName(const std::basic_string<Char>& name, Char* out, LPDWORD length) {
 
 // The index-th subkey's name, or an error.
 LONG SubkeyName(HKEY key, DWORD index, std::u16string* name) {
-    Registry& registry = State();
-    std::lock_guard<std::mutex> hold(registry.lock);
-    OpenKey open;
-    const Key* at = nullptr;
-    const LONG status = Locate(registry, key, KEY_ENUMERATE_SUB_KEYS, &open, &at);
-    if (status != ERROR_SUCCESS)
-        return status;
-    if (index >= at->subkeys.size())
-        return ERROR_NO_MORE_ITEMS;
-    auto it = at->subkeys.begin();
-    std::advance(it, index);
-    *name = it->second->name;
-    return ERROR_SUCCESS;
+    return Inspect(key, KEY_ENUMERATE_SUB_KEYS, [&](const Key& at) -> LONG {
+        if (index >= at.subkeys.size())
+            return ERROR_NO_MORE_ITEMS;
+        auto it = at.subkeys.begin();
+        std::advance(it, index);
+        *name = it->second->name;
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG ValueAt(HKEY key, DWORD index, Value* value) {
-    Registry& registry = State();
-    std::lock_guard<std::mutex> hold(registry.lock);
-    OpenKey open;
-    const Key* at = nullptr;
-    const LONG status = Locate(registry, key, KEY_QUERY_VALUE, &open, &at);
-    if (status != ERROR_SUCCESS)
-        return status;
-    if (index >= at->values.size())
-        return ERROR_NO_MORE_ITEMS;
-    *value = at->values[index];
-    return ERROR_SUCCESS;
+    return Inspect(key, KEY_QUERY_VALUE, [&](const Key& at) -> LONG {
+        if (index >= at.values.size())
+            return ERROR_NO_MORE_ITEMS;
+        *value = at.values[index];
+        return ERROR_SUCCESS;
+    });
 }
 
 void ClearClass(void* keyClass, size_t unit, LPDWORD classLength) {
@@ -407,6 +389,47 @@ void ClearClass(void* keyClass, size_t unit, LPDWORD classLength) {
         std::memset(keyClass, 0, unit);
     if (classLength)
         *classLength = 0;
+}
+
+// A name as the W (UTF-16) or A (ANSI code page) form hands it out.
+std::u16string NameFor(const std::u16string& name, char16_t*) {
+    return name;
+}
+std::string NameFor(const std::u16string& name, char*) {
+    return KorvanToNarrow(CP_ACP, name);
+}
+
+template <typename Char>
+LONG EnumKey(HKEY key, DWORD index, Char* name, LPDWORD nameLength, LPDWORD reserved,
+             Char* keyClass, LPDWORD classLength, FILETIME* lastWrite) {
+    if (!name || !nameLength || reserved)
+        return ERROR_INVALID_PARAMETER;
+    std::u16string found;
+    const LONG status = SubkeyName(key, index, &found);
+    if (status != ERROR_SUCCESS)
+        return status;
+    ClearClass(keyClass, sizeof(Char), classLength);
+    if (lastWrite)
+        *lastWrite = FILETIME{};
+    return CopyName(NameFor(found, name), name, nameLength);
+}
+
+template <typename Char>
+LONG EnumValue(HKEY key, DWORD index, Char* name, LPDWORD nameLength, LPDWORD reserved,
+               LPDWORD type, LPBYTE data, LPDWORD size) {
+    if (!name || !nameLength || reserved || (data && !size))
+        return ERROR_INVALID_PARAMETER;
+    Value value;
+    const LONG status = ValueAt(key, index, &value);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (type)
+        *type = value.type;
+    const bool narrow = std::is_same<Char, char>::value;
+    const LONG named = CopyName(NameFor(value.name, name), name, nameLength);
+    const LONG copied = CopyData(
+        narrow && IsStringType(value.type) ? NarrowData(value.data) : value.data, data, size);
+    return named != ERROR_SUCCESS ? named : copied;
 }
 
 } // namespace
@@ -514,61 +537,22 @@ LSTATUS RegDeleteValueA(HKEY key, LPCSTR name) {
 
 LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD reserved,
                       LPWSTR keyClass, LPDWORD classLength, FILETIME* lastWrite) {
-    if (!name || !nameLength || reserved)
-        return ERROR_INVALID_PARAMETER;
-    std::u16string found;
-    const LONG status = SubkeyName(key, index, &found);
-    if (status != ERROR_SUCCESS)
-        return status;
-    ClearClass(keyClass, sizeof(WCHAR), classLength);
-    if (lastWrite)
-        *lastWrite = FILETIME{};
-    return CopyName(found, name, nameLength);
+    return EnumKey(key, index, name, nameLength, reserved, keyClass, classLength, lastWrite);
 }
 
 LSTATUS RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD reserved,
                       LPSTR keyClass, LPDWORD classLength, FILETIME* lastWrite) {
-    if (!name || !nameLength || reserved)
-        return ERROR_INVALID_PARAMETER;
-    std::u16string found;
-    const LONG status = SubkeyName(key, index, &found);
-    if (status != ERROR_SUCCESS)
-        return status;
-    ClearClass(keyClass, 1, classLength);
-    if (lastWrite)
-        *lastWrite = FILETIME{};
-    return CopyName(Narrow(found.data(), found.size()), name, nameLength);
+    return EnumKey(key, index, name, nameLength, reserved, keyClass, classLength, lastWrite);
 }
 
 LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD reserved,
                       LPDWORD type, LPBYTE data, LPDWORD size) {
-    if (!name || !nameLength || reserved || (data && !size))
-        return ERROR_INVALID_PARAMETER;
-    Value value;
-    const LONG status = ValueAt(key, index, &value);
-    if (status != ERROR_SUCCESS)
-        return status;
-    if (type)
-        *type = value.type;
-    const LONG named = CopyName(value.name, name, nameLength);
-    const LONG copied = CopyData(value.data, data, size);
-    return named != ERROR_SUCCESS ? named : copied;
+    return EnumValue(key, index, name, nameLength, reserved, type, data, size);
 }
 
 LSTATUS RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD reserved,
                       LPDWORD type, LPBYTE data, LPDWORD size) {
-    if (!name || !nameLength || reserved || (data && !size))
-        return ERROR_INVALID_PARAMETER;
-    Value value;
-    const LONG status = ValueAt(key, index, &value);
-    if (status != ERROR_SUCCESS)
-        return status;
-    if (type)
-        *type = value.type;
-    const LONG named = CopyName(Narrow(value.name.data(), value.name.size()), name, nameLength);
-    const LONG copied =
-        CopyData(IsStringType(value.type) ? NarrowData(value.data) : value.data, data, size);
-    return named != ERROR_SUCCESS ? named : copied;
+    return EnumValue(key, index, name, nameLength, reserved, type, data, size);
 }
 
 LSTATUS RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD reserved,
@@ -577,38 +561,33 @@ LSTATUS RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD
                          LPDWORD securityDescriptor, FILETIME* lastWrite) {
     if (reserved)
         return ERROR_INVALID_PARAMETER;
-    Registry& registry = State();
-    std::lock_guard<std::mutex> hold(registry.lock);
-    OpenKey open;
-    const Key* at = nullptr;
-    const LONG status = Locate(registry, key, KEY_QUERY_VALUE, &open, &at);
-    if (status != ERROR_SUCCESS)
-        return status;
-    size_t longestKey = 0, longestName = 0, largestData = 0;
-    for (const auto& entry : at->subkeys)
-        longestKey = std::max(longestKey, entry.second->name.size());
-    for (const Value& value : at->values) {
-        longestName = std::max(longestName, value.name.size());
-        largestData = std::max(largestData, value.data.size());
-    }
-    ClearClass(keyClass, sizeof(WCHAR), classLength);
-    if (subKeys)
-        *subKeys = static_cast<DWORD>(at->subkeys.size());
-    if (maxSubKeyLength)
-        *maxSubKeyLength = static_cast<DWORD>(longestKey);
-    if (maxClassLength)
-        *maxClassLength = 0;
-    if (values)
-        *values = static_cast<DWORD>(at->values.size());
-    if (maxValueNameLength)
-        *maxValueNameLength = static_cast<DWORD>(longestName);
-    if (maxValueLength)
-        *maxValueLength = static_cast<DWORD>(largestData);
-    if (securityDescriptor)
-        *securityDescriptor = 0;
-    if (lastWrite)
-        *lastWrite = FILETIME{};
-    return ERROR_SUCCESS;
+    return Inspect(key, KEY_QUERY_VALUE, [&](const Key& at) -> LONG {
+        size_t longestKey = 0, longestName = 0, largestData = 0;
+        for (const auto& entry : at.subkeys)
+            longestKey = std::max(longestKey, entry.second->name.size());
+        for (const Value& value : at.values) {
+            longestName = std::max(longestName, value.name.size());
+            largestData = std::max(largestData, value.data.size());
+        }
+        ClearClass(keyClass, sizeof(WCHAR), classLength);
+        if (subKeys)
+            *subKeys = static_cast<DWORD>(at.subkeys.size());
+        if (maxSubKeyLength)
+            *maxSubKeyLength = static_cast<DWORD>(longestKey);
+        if (maxClassLength)
+            *maxClassLength = 0;
+        if (values)
+            *values = static_cast<DWORD>(at.values.size());
+        if (maxValueNameLength)
+            *maxValueNameLength = static_cast<DWORD>(longestName);
+        if (maxValueLength)
+            *maxValueLength = static_cast<DWORD>(largestData);
+        if (securityDescriptor)
+            *securityDescriptor = 0;
+        if (lastWrite)
+            *lastWrite = FILETIME{};
+        return ERROR_SUCCESS;
+    });
 }
 
 LSTATUS RegFlushKey(HKEY key) {

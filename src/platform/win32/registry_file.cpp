@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/win32/registry_text.h"
+#include "platform/win32/unique_fd.h"
 #include "platform/win32/win_errors.h"
 
 namespace korvan_registry {
@@ -19,21 +20,6 @@ namespace {
 
 // A hive is a few kilobytes; anything above this is not one.
 constexpr long long kMaxFileSize = 1ll << 30;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 std::string Directory(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -137,7 +123,7 @@ LONG HiveFile::Load(const std::string& path) {
             return Fail(m_error, path + ": not a registry hive (not a regular file of sane size); "
                                         "the file is left untouched");
         }
-        Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        KorvanUniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
         if (fd.get() < 0)
             return Fail(ERROR_CANTREAD, path + ": " + std::strerror(errno));
         std::string text;
@@ -179,7 +165,7 @@ LONG HiveFile::Write(const std::function<LONG(Hive& hive, bool* changed)>& chang
     if (!std::getenv("KORVAN_REGISTRY") || !*std::getenv("KORVAN_REGISTRY"))
         MakeDirectories(directory);
 
-    Descriptor lock(open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    KorvanUniqueFd lock(open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (lock.get() < 0)
         return Fail(ERROR_CANTWRITE, path + ".lock: " + std::strerror(errno));
     while (flock(lock.get(), LOCK_EX) != 0) {
@@ -202,7 +188,7 @@ LONG HiveFile::Write(const std::function<LONG(Hive& hive, bool* changed)>& chang
 
     const std::string text = Serialize(m_hive);
     std::string temporary = path + ".XXXXXX";
-    Descriptor out(mkostemp(&temporary[0], O_CLOEXEC));
+    KorvanUniqueFd out(mkostemp(&temporary[0], O_CLOEXEC));
     if (out.get() < 0)
         return Fail(ERROR_CANTWRITE, temporary + ": " + std::strerror(errno));
     struct stat existing {};
@@ -214,7 +200,7 @@ LONG HiveFile::Write(const std::function<LONG(Hive& hive, bool* changed)>& chang
         return Fail(ERROR_CANTWRITE, path + ": the hive could not be saved: " + reason);
     }
     // The rename is durable only once the directory entry is.
-    Descriptor dir(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    KorvanUniqueFd dir(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0)
         fsync(dir.get());
     // The cache now holds what the file holds; only its identity is new. The lock is still

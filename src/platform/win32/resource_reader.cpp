@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "platform/win32/resource_format.h"
+#include "platform/win32/unique_fd.h"
 #include "platform/win32/win_errors.h"
 
 namespace korvan_resources {
@@ -22,35 +23,21 @@ namespace {
 constexpr uint64_t kMaxSectionSize = 64ull << 20;
 constexpr uint64_t kMaxNameTableSize = 16ull << 20;
 
-class File {
-public:
-    explicit File(const std::string& path) : m_fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~File() {
-        if (m_fd >= 0)
-            close(m_fd);
+// Reads exactly size bytes at offset, which the caller has checked against the file's size.
+bool ReadAt(int fd, uint64_t offset, void* out, uint64_t size) {
+    auto* at = static_cast<char*>(out);
+    while (size > 0) {
+        const ssize_t n = pread(fd, at, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        at += n;
+        offset += static_cast<uint64_t>(n);
+        size -= static_cast<uint64_t>(n);
     }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    int fd() const { return m_fd; }
-    // Reads exactly size bytes at offset, which the caller has checked against the file's size.
-    bool ReadAt(uint64_t offset, void* out, uint64_t size) const {
-        auto* at = static_cast<char*>(out);
-        while (size > 0) {
-            const ssize_t n = pread(m_fd, at, size, static_cast<off_t>(offset));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            at += n;
-            offset += static_cast<uint64_t>(n);
-            size -= static_cast<uint64_t>(n);
-        }
-        return true;
-    }
-
-private:
-    int m_fd;
-};
+    return true;
+}
 
 // True when [offset, offset + size) lies inside a file of fileSize bytes, without overflow.
 bool Inside(uint64_t offset, uint64_t size, uint64_t fileSize) {
@@ -58,16 +45,16 @@ bool Inside(uint64_t offset, uint64_t size, uint64_t fileSize) {
 }
 
 DWORD ReadSection(const std::string& path, std::vector<BYTE>* bytes) {
-    File file(path);
-    if (file.fd() < 0)
+    KorvanUniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
         return errno == ENOENT || errno == ENOTDIR ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
     struct stat info {};
-    if (fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return ERROR_BAD_FORMAT;
     const auto fileSize = static_cast<uint64_t>(info.st_size);
 
     Elf64_Ehdr header{};
-    if (!Inside(0, sizeof header, fileSize) || !file.ReadAt(0, &header, sizeof header))
+    if (!Inside(0, sizeof header, fileSize) || !ReadAt(file.get(), 0, &header, sizeof header))
         return ERROR_BAD_FORMAT;
     if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
         header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != ELFDATA2LSB ||
@@ -77,7 +64,7 @@ DWORD ReadSection(const std::string& path, std::vector<BYTE>* bytes) {
     // Very large tables keep their real count and name-table index in section 0.
     Elf64_Shdr first{};
     if (!Inside(header.e_shoff, sizeof first, fileSize) ||
-        !file.ReadAt(header.e_shoff, &first, sizeof first))
+        !ReadAt(file.get(), header.e_shoff, &first, sizeof first))
         return ERROR_BAD_FORMAT;
     const uint64_t count = header.e_shnum != 0 ? header.e_shnum : first.sh_size;
     const uint64_t namesIndex = header.e_shstrndx != SHN_XINDEX ? header.e_shstrndx : first.sh_link;
@@ -85,7 +72,7 @@ DWORD ReadSection(const std::string& path, std::vector<BYTE>* bytes) {
         !Inside(header.e_shoff, count * sizeof(Elf64_Shdr), fileSize))
         return ERROR_BAD_FORMAT;
     std::vector<Elf64_Shdr> sections(static_cast<size_t>(count));
-    if (!file.ReadAt(header.e_shoff, sections.data(), count * sizeof(Elf64_Shdr)))
+    if (!ReadAt(file.get(), header.e_shoff, sections.data(), count * sizeof(Elf64_Shdr)))
         return ERROR_BAD_FORMAT;
 
     const Elf64_Shdr& names = sections[static_cast<size_t>(namesIndex)];
@@ -93,7 +80,7 @@ DWORD ReadSection(const std::string& path, std::vector<BYTE>* bytes) {
         !Inside(names.sh_offset, names.sh_size, fileSize))
         return ERROR_BAD_FORMAT;
     std::vector<char> nameTable(static_cast<size_t>(names.sh_size));
-    if (!file.ReadAt(names.sh_offset, nameTable.data(), names.sh_size))
+    if (!ReadAt(file.get(), names.sh_offset, nameTable.data(), names.sh_size))
         return ERROR_BAD_FORMAT;
 
     const size_t wantedLength = sizeof KORVAN_RESOURCE_SECTION; // with its terminator
@@ -106,7 +93,7 @@ DWORD ReadSection(const std::string& path, std::vector<BYTE>* bytes) {
             !Inside(section.sh_offset, section.sh_size, fileSize))
             return ERROR_BAD_FORMAT;
         bytes->resize(static_cast<size_t>(section.sh_size));
-        if (!file.ReadAt(section.sh_offset, bytes->data(), section.sh_size))
+        if (!ReadAt(file.get(), section.sh_offset, bytes->data(), section.sh_size))
             return ERROR_BAD_FORMAT;
         return ERROR_SUCCESS;
     }

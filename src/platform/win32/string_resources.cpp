@@ -78,13 +78,10 @@ int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int max) {
     if (!FindString(instance, id, &text, &length))
         return 0;
     // Windows-1252 has one byte per UTF-16 unit at most, so the cut is by units.
-    std::u16string copy(text, length);
-    if (copy.size() > static_cast<size_t>(max - 1))
-        copy.resize(static_cast<size_t>(max - 1));
-    if (copy.empty())
-        return 0;
-    const int written = WideCharToMultiByte(CP_ACP, 0, copy.data(), static_cast<int>(copy.size()),
-                                            buffer, max - 1, nullptr, nullptr);
-    buffer[written > 0 ? written : 0] = 0;
-    return written > 0 ? written : 0;
+    const size_t units =
+        length < static_cast<size_t>(max - 1) ? length : static_cast<size_t>(max - 1);
+    const std::string narrow = KorvanToNarrow(CP_ACP, text, units);
+    narrow.copy(buffer, narrow.size());
+    buffer[narrow.size()] = 0;
+    return static_cast<int>(narrow.size());
 }

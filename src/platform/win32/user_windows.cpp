@@ -1,5 +1,6 @@
 #include "platform/win32/user_windows.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -221,16 +222,7 @@ RECT DialogUnits(short x, short y, short cx, short cy) {
 }
 
 std::u16string Widen(LPCSTR text) {
-    std::u16string wide;
-    if (!text || !*text)
-        return wide;
-    const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    if (length <= 1)
-        return wide;
-    wide.resize(static_cast<size_t>(length));
-    MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], length);
-    wide.resize(static_cast<size_t>(length) - 1);
-    return wide;
+    return KorvanToWide(CP_ACP, text, text ? std::strlen(text) : 0);
 }
 
 // The default handling of a message (what a control, or a dialog whose procedure declined, does).
@@ -299,12 +291,65 @@ template <typename Char> int CopyText(const std::basic_string<Char>& text, Char*
     return static_cast<int>(copied);
 }
 
-std::u16string TextOf(HWND handle, bool* found) {
+// A value read from a window under the lock; fallback (and ERROR_INVALID_WINDOW_HANDLE) for an
+// unknown handle.
+template <typename Value, typename Get> Value Inspect(HWND handle, Value fallback, Get get) {
     Windows& windows = State();
     std::lock_guard<std::mutex> hold(windows.lock);
-    Window* window = Find(windows, handle);
-    *found = window != nullptr;
-    return window ? window->text : std::u16string();
+    const Window* window = Find(windows, handle);
+    if (!window) {
+        Invalid();
+        return fallback;
+    }
+    return get(*window);
+}
+
+std::u16string TextOf(HWND handle, bool* found) {
+    *found = IsWindow(handle) != FALSE;
+    return Inspect(handle, std::u16string(), [](const Window& w) { return w.text; });
+}
+
+// The storage behind a Get/SetWindowLongPtr index, NULL for an index the window lacks.
+LONG_PTR* Field(Window& window, int index, LONG_PTR* scratch) {
+    switch (index) {
+    case GWLP_USERDATA:
+        return &window.userData;
+    case GWL_STYLE:
+        return &(*scratch = window.style);
+    case GWL_EXSTYLE:
+        return &(*scratch = window.exStyle);
+    case GWLP_ID:
+        return &(*scratch = window.id);
+    case DWLP_MSGRESULT:
+        return window.isDialog ? &window.messageResult : nullptr;
+    case DWLP_DLGPROC:
+        return window.isDialog ? &(*scratch = reinterpret_cast<LONG_PTR>(window.procedure))
+                               : nullptr;
+    case DWLP_USER:
+        return window.isDialog ? &window.dialogUser : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+// Writes back a field that Field copied into scratch.
+void StoreField(Window& window, int index, LONG_PTR value) {
+    switch (index) {
+    case GWL_STYLE:
+        window.style = static_cast<DWORD>(value);
+        break;
+    case GWL_EXSTYLE:
+        window.exStyle = static_cast<DWORD>(value);
+        break;
+    case GWLP_ID:
+        window.id = static_cast<int>(value);
+        break;
+    case DWLP_DLGPROC:
+        window.procedure = reinterpret_cast<DLGPROC>(value);
+        break;
+    default:
+        break;
+    }
 }
 
 template <typename Edit> BOOL Change(HWND handle, Edit change) {
@@ -448,17 +493,11 @@ HWND GetDlgItem(HWND dialog, int id) {
 }
 
 int GetDlgCtrlID(HWND handle) {
-    Windows& windows = State();
-    std::lock_guard<std::mutex> hold(windows.lock);
-    Window* window = Find(windows, handle);
-    return window ? window->id : (Invalid(), 0);
+    return Inspect(handle, 0, [](const Window& w) { return w.id; });
 }
 
 HWND GetParent(HWND handle) {
-    Windows& windows = State();
-    std::lock_guard<std::mutex> hold(windows.lock);
-    Window* window = Find(windows, handle);
-    return window ? window->parent : (Invalid(), nullptr);
+    return Inspect(handle, HWND(nullptr), [](const Window& w) { return w.parent; });
 }
 
 HWND GetWindow(HWND handle, UINT relation) {
@@ -508,13 +547,7 @@ int GetWindowTextA(HWND window, LPSTR buffer, int max) {
     const std::u16string text = TextOf(window, &found);
     if (!found)
         return Invalid(), 0;
-    std::string narrow(text.size(), '\0');
-    if (!text.empty()) {
-        const int n =
-            WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &narrow[0],
-                                static_cast<int>(narrow.size()), nullptr, nullptr);
-        narrow.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    }
+    const std::string narrow = KorvanToNarrow(CP_ACP, text);
     return CopyText(narrow, buffer, max);
 }
 
@@ -554,20 +587,19 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return Send(window, message, wParam, lParam ? reinterpret_cast<LPARAM>(wide.c_str()) : 0);
     }
     if (message == WM_GETTEXT) {
-        std::u16string wide(static_cast<size_t>(wParam), u'\0');
-        const LRESULT n =
-            Send(window, message, wParam, wide.empty() ? 0 : reinterpret_cast<LPARAM>(&wide[0]));
-        wide.resize(static_cast<size_t>(n));
         auto* buffer = reinterpret_cast<LPSTR>(lParam);
-        if (!buffer || wParam == 0)
-            return 0;
-        const int written =
-            wide.empty()
-                ? 0
-                : WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), buffer,
-                                      static_cast<int>(wParam), nullptr, nullptr);
-        buffer[written > 0 ? written : 0] = 0;
-        return written > 0 ? written : 0;
+        bool found = false;
+        const std::u16string current = TextOf(window, &found);
+        if (!found)
+            return Invalid(), 0;
+        // The wide copy needs no more room than the text has, whatever the caller announced.
+        const size_t capacity = std::min<size_t>(wParam, current.size() + 1);
+        std::u16string wide(capacity, u'\0');
+        const LRESULT n =
+            Send(window, message, capacity, capacity ? reinterpret_cast<LPARAM>(&wide[0]) : 0);
+        wide.resize(static_cast<size_t>(n));
+        const int max = wParam > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(wParam);
+        return CopyText(KorvanToNarrow(CP_ACP, wide), buffer, max);
     }
     return Send(window, message, wParam, lParam);
 }
@@ -687,44 +719,15 @@ BOOL MapDialogRect(HWND dialog, LPRECT rect) {
 LONG_PTR SetWindowLongPtrW(HWND handle, int index, LONG_PTR value) {
     LONG_PTR previous = 0;
     Change(handle, [&](Window& window) {
-        LONG_PTR* slot = nullptr;
-        LONG_PTR style = window.style, exStyle = window.exStyle, id = window.id;
-        LONG_PTR procedure = reinterpret_cast<LONG_PTR>(window.procedure);
-        switch (index) {
-        case GWLP_USERDATA:
-            slot = &window.userData;
-            break;
-        case GWL_STYLE:
-            slot = &style;
-            break;
-        case GWL_EXSTYLE:
-            slot = &exStyle;
-            break;
-        case GWLP_ID:
-            slot = &id;
-            break;
-        case DWLP_MSGRESULT:
-            slot = window.isDialog ? &window.messageResult : nullptr;
-            break;
-        case DWLP_DLGPROC:
-            slot = window.isDialog ? &procedure : nullptr;
-            break;
-        case DWLP_USER:
-            slot = window.isDialog ? &window.dialogUser : nullptr;
-            break;
-        default:
-            break;
-        }
-        if (!slot) {
+        LONG_PTR scratch = 0;
+        LONG_PTR* field = Field(window, index, &scratch);
+        if (!field) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;
         }
-        previous = *slot;
-        *slot = value;
-        window.style = static_cast<DWORD>(style);
-        window.exStyle = static_cast<DWORD>(exStyle);
-        window.id = static_cast<int>(id);
-        window.procedure = reinterpret_cast<DLGPROC>(procedure);
+        previous = *field;
+        *field = value;
+        StoreField(window, index, value);
         return TRUE;
     });
     return previous;
@@ -733,49 +736,25 @@ LONG_PTR SetWindowLongPtrW(HWND handle, int index, LONG_PTR value) {
 LONG_PTR GetWindowLongPtrW(HWND handle, int index) {
     LONG_PTR value = 0;
     Change(handle, [&](Window& window) {
-        switch (index) {
-        case GWLP_USERDATA:
-            value = window.userData;
-            break;
-        case GWL_STYLE:
-            value = window.style;
-            break;
-        case GWL_EXSTYLE:
-            value = window.exStyle;
-            break;
-        case GWLP_ID:
-            value = window.id;
-            break;
-        case DWLP_MSGRESULT:
-            value = window.isDialog ? window.messageResult : 0;
-            break;
-        case DWLP_DLGPROC:
-            value = window.isDialog ? reinterpret_cast<LONG_PTR>(window.procedure) : 0;
-            break;
-        case DWLP_USER:
-            value = window.isDialog ? window.dialogUser : 0;
-            break;
-        default:
+        LONG_PTR scratch = 0;
+        const LONG_PTR* field = Field(window, index, &scratch);
+        if (!field) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;
         }
+        value = *field;
         return TRUE;
     });
     return value;
 }
 
 std::vector<KorvanWindowMessage> KorvanWindowMessages(HWND handle) {
-    Windows& windows = State();
-    std::lock_guard<std::mutex> hold(windows.lock);
-    Window* window = Find(windows, handle);
-    return window ? window->messages : std::vector<KorvanWindowMessage>();
+    return Inspect(handle, std::vector<KorvanWindowMessage>(),
+                   [](const Window& w) { return w.messages; });
 }
 
 std::u16string KorvanWindowClass(HWND handle) {
-    Windows& windows = State();
-    std::lock_guard<std::mutex> hold(windows.lock);
-    Window* window = Find(windows, handle);
-    return window ? window->className : std::u16string();
+    return Inspect(handle, std::u16string(), [](const Window& w) { return w.className; });
 }
 
 std::vector<HWND> KorvanAllWindows() {

@@ -135,31 +135,6 @@ bool PutInteger(Output<Char>& out, const Spec& spec, Char conversion, const Form
     return true;
 }
 
-// Converts a text of the other character width for output: narrow texts are taken in the ANSI
-// code page, wide texts are narrowed to it.
-std::u16string Widen(const char* text) {
-    std::u16string wide;
-    const size_t length = std::char_traits<char>::length(text);
-    if (length == 0 || length > STRSAFE_MAX_CCH)
-        return wide;
-    wide.resize(length);
-    const int n = MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(length), &wide[0],
-                                      static_cast<int>(length));
-    wide.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return wide;
-}
-std::string Narrow(const WCHAR* text) {
-    std::string narrow;
-    const size_t length = std::char_traits<char16_t>::length(text);
-    if (length == 0 || length > STRSAFE_MAX_CCH / 4)
-        return narrow;
-    narrow.resize(length * 4);
-    const int n = WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), &narrow[0],
-                                      static_cast<int>(narrow.size()), nullptr, nullptr);
-    narrow.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return narrow;
-}
-
 template <typename Char> bool PutString(Output<Char>& out, const Spec& spec, const FormatArg& arg) {
     static const char kNull[] = "(null)";
     std::basic_string<Char> converted;
@@ -168,12 +143,15 @@ template <typename Char> bool PutString(Output<Char>& out, const Spec& spec, con
         if constexpr (std::is_same<Char, WCHAR>::value)
             text = arg.w;
         else if (arg.w)
-            text = (converted = Narrow(arg.w)).c_str();
+            text = (converted =
+                        KorvanToNarrow(CP_ACP, arg.w, std::char_traits<char16_t>::length(arg.w)))
+                       .c_str();
     } else if (arg.kind == FormatArg::Kind::Narrow) {
         if constexpr (std::is_same<Char, char>::value)
             text = arg.n;
         else if (arg.n)
-            text = (converted = Widen(arg.n)).c_str();
+            text = (converted = KorvanToWide(CP_ACP, arg.n, std::char_traits<char>::length(arg.n)))
+                       .c_str();
     } else if (arg.kind == FormatArg::Kind::Pointer && arg.p == nullptr) {
         text = nullptr; // a literal NULL passed for a text
     } else {

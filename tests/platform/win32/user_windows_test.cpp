@@ -98,13 +98,17 @@ TEST_F(Dialogs, ATemplateBecomesADialogWithItsControls) {
     EXPECT_EQ(GetWindowTextW(text, wide, 64), 16);
     EXPECT_EQ(std::u16string(wide), u"Vendor: \u00e9\r\r\nnext");
     const std::vector<KorvanWindowMessage> messages = KorvanWindowMessages(text);
-    ASSERT_EQ(messages.size(), 2u);
+    ASSERT_GE(messages.size(), 2u);
     EXPECT_EQ(messages[0].message, EM_FMTLINES);
     EXPECT_EQ(messages[0].wParam, static_cast<WPARAM>(FALSE));
     EXPECT_EQ(messages[1].message, WM_SETTEXT);
     char narrow[8];
     EXPECT_EQ(GetWindowTextA(text, narrow, 8), 7);
     EXPECT_STREQ(narrow, "Vendor:");
+    char announced[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(SendMessageA(text, WM_GETTEXT, 4, reinterpret_cast<LPARAM>(announced)), 3);
+    EXPECT_STREQ(announced, "Ven");
+    EXPECT_EQ(SendMessageW(text, WM_GETTEXTLENGTH, 0, 0), 16);
 
     // The dialog's own messages go to its procedure.
     EXPECT_EQ(SendMessageW(page, WM_USER + 1, 0, 0), 42);

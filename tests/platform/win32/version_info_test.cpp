@@ -138,7 +138,7 @@ TEST(VersionInfo, MalformedBlocksAreRefusedNotOverread) {
             UINT length = 0;
             if (VerQueryValueW(exact.get(), query, &value, &length)) {
                 const auto* at = static_cast<const BYTE*>(value);
-                if (length > 0 && at != reinterpret_cast<const BYTE*>(u"")) {
+                if (length > 0) { // an empty text may point at a constant of its own
                     ASSERT_GE(at, exact.get());
                     ASSERT_LE(at + length, exact.get() + bad.size());
                 }
