@@ -28,6 +28,10 @@ struct EnumCase {
     std::vector<LONG> missing;
 };
 
+void PrintTo(const EnumCase& c, std::ostream* os) {
+    *os << c.typeName;
+}
+
 template <class T> std::unique_ptr<CPSDOM> Make() {
     return std::make_unique<T>();
 }

@@ -24,6 +24,10 @@ struct GoldenCase {
     std::unique_ptr<CPSDOM> (*make)();
 };
 
+void PrintTo(const GoldenCase& c, std::ostream* os) {
+    *os << c.file;
+}
+
 template <class T> std::unique_ptr<CPSDOM> Make() {
     return std::make_unique<T>();
 }
