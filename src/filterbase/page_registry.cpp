@@ -1,0 +1,60 @@
+#include "filterbase/page_registry.h"
+
+#include <new>
+
+namespace {
+
+// The registry, a global object of the module: built by the runtime before the module's entry
+// runs and destroyed after it has handled the detach.
+class PageRegistry {
+public:
+    PageRegistry() { InitializeCriticalSection(&m_lock); }
+    ~PageRegistry() { DeleteCriticalSection(&m_lock); }
+    PageRegistry(const PageRegistry&) = delete;
+    PageRegistry& operator=(const PageRegistry&) = delete;
+
+    CRITICAL_SECTION m_lock;
+    std::vector<VeltoPageEntry> m_list;
+};
+
+PageRegistry g_pageRegistry;
+
+class ScopedLock {
+public:
+    explicit ScopedLock(CRITICAL_SECTION* lock) : m_lock(lock) { EnterCriticalSection(m_lock); }
+    ~ScopedLock() { LeaveCriticalSection(m_lock); }
+    ScopedLock(const ScopedLock&) = delete;
+    ScopedLock& operator=(const ScopedLock&) = delete;
+
+private:
+    CRITICAL_SECTION* const m_lock;
+};
+
+} // namespace
+
+CVeltoPageListHold::CVeltoPageListHold(CRITICAL_SECTION* lock,
+                                       const std::vector<VeltoPageEntry>& list)
+    : m_lock(lock), m_list(list) {
+    EnterCriticalSection(m_lock);
+}
+
+CVeltoPageListHold::~CVeltoPageListHold() {
+    LeaveCriticalSection(m_lock);
+}
+
+HRESULT CVeltoPropertyPageLoader::RegisterPage(GUID pageClsid, GUID filterClsid) {
+    ScopedLock lock(&g_pageRegistry.m_lock);
+    for (const VeltoPageEntry& entry : g_pageRegistry.m_list)
+        if (IsEqualGUID(entry.pageClsid, pageClsid) && IsEqualGUID(entry.filterClsid, filterClsid))
+            return S_OK;
+    try {
+        g_pageRegistry.m_list.push_back(VeltoPageEntry{pageClsid, filterClsid});
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+CVeltoPageListHold CVeltoPropertyPageLoader::GetPageList() {
+    return CVeltoPageListHold(&g_pageRegistry.m_lock, g_pageRegistry.m_list);
+}
