@@ -120,7 +120,10 @@ void CTestSource::StartThread() {
         m_accepted = 0;
         m_lastError = S_OK;
     }
-    m_thread = std::thread(&CTestSource::ThreadMain, this);
+    // Called under the filter lock (the pin's Active): the thread gets its
+    // own copy of the script and never takes that lock, which Stop holds
+    // while it waits for the thread.
+    m_thread = std::thread(&CTestSource::ThreadMain, this, m_script, m_loop);
 }
 
 void CTestSource::StopThread() {
@@ -166,14 +169,7 @@ HRESULT CTestSource::DeliverSample(const SourceStep& step) {
     return hr;
 }
 
-void CTestSource::ThreadMain() {
-    std::vector<SourceStep> script;
-    bool loop = false;
-    {
-        CAutoLock lock(&m_lock);
-        script = m_script;
-        loop = m_loop;
-    }
+void CTestSource::ThreadMain(std::vector<SourceStep> script, bool loop) {
     auto stopping = [&] {
         std::lock_guard<std::mutex> lock(m_threadLock);
         return m_stopThread;

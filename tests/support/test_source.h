@@ -89,7 +89,7 @@ private:
     friend class CTestSourcePin;
     void StartThread();
     void StopThread();
-    void ThreadMain();
+    void ThreadMain(std::vector<SourceStep> script, bool loop);
     HRESULT DeliverSample(const SourceStep& step);
 
     CCritSec m_lock;

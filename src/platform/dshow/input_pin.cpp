@@ -121,10 +121,11 @@ STDMETHODIMP CBaseInputPin::Receive(IMediaSample* pSample) {
             check = CheckMediaType(&attached);
         }
         if (check != S_OK) {
-            // Downstream learns that the stream ends here, the graph why.
+            // The graph learns why the stream ends before downstream learns
+            // that it ends, so the abort is what completes the graph.
+            m_pFilter->NotifyEvent(EC_ERRORABORT, VFW_E_TYPE_NOT_ACCEPTED, 0);
             EndOfStream();
             m_bRunTimeError = true;
-            m_pFilter->NotifyEvent(EC_ERRORABORT, VFW_E_TYPE_NOT_ACCEPTED, 0);
             return VFW_E_INVALIDMEDIATYPE;
         }
     }

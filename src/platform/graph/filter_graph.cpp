@@ -483,16 +483,13 @@ HRESULT CFilterGraph::ChangeState(FILTER_STATE target) {
         if (FAILED(hr))
             return hr;
     }
-    if (target == State_Running) {
-        // Completion is counted afresh for every run.
+    if (m_state == State_Stopped) {
+        // Completion is counted afresh from every start: what the renderers
+        // report while paused before running counts for that run.
         const LONG renderers = CountRenderers();
         std::lock_guard<std::mutex> events(m_eventLock);
         m_renderers = renderers;
         m_completeCount = 0;
-        m_completionCode = 0;
-    }
-    if (target == State_Stopped) {
-        std::lock_guard<std::mutex> events(m_eventLock);
         m_completionCode = 0;
     }
     HRESULT result = S_OK;
