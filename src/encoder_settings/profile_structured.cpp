@@ -7,15 +7,8 @@ KorvanPropertyAVCProfile2::KorvanPropertyAVCProfile2() {
     // by type; requesting their tables registers them. That needs no instance, so none is built.
     // The enumerations are not registered here: they become known when a group or profile that
     // holds them is first written or read.
-    KorvanAVCMotionEstimation::StaticProperties();
-    KorvanAVCPreprocessing::StaticProperties();
-    KorvanAVCMacroblockPartitions::StaticProperties();
-    KorvanAVCRateControl::StaticProperties();
-    KorvanAVCBFrames::StaticProperties();
-    KorvanAVCStreamControl::StaticProperties();
-    KorvanAVCInputMediaSample::StaticProperties();
-    KorvanAVCOutputMediaSample::StaticProperties();
-    KorvanAVCParallelization::StaticProperties();
+#define KORVAN_GROUP(Class, shape, name) Class::StaticProperties();
+#include "encoder_settings/option_groups.def"
     KorvanAVCEncoderEUProfile::StaticProperties();
     KorvanPropertyAVCProfile2::FillList();
 }

@@ -123,10 +123,11 @@ TEST_P(OptionGroupTest, EveryMemberStartsVisibleAndChangeable) {
         EXPECT_EQ(info->GetVisible(), 0) << i;
         EXPECT_EQ(info->GetNameSID(), 0u) << i;
         EXPECT_EQ(info->GetDescrSID(), 0u) << i;
-        EXPECT_FALSE(group.list->GetAt(i)->GetTypeName() != "PROP_STRING" &&
-                     group.list->GetAt(i)->GetTypeName() != "PROP_WSTRING" &&
-                     info->GetName().empty())
-            << "member " << i << " has no display name";
+        EXPECT_EQ(info->GetChangeable(), 0) << i;
+        // Only the two plain text members of the rate-control group go without a display name.
+        const std::string type = group.list->GetAt(i)->GetTypeName();
+        if (type != "PROP_STRING" && type != "PROP_WSTRING")
+            EXPECT_FALSE(info->GetName().empty()) << "member " << i << " has no display name";
     }
 }
 
