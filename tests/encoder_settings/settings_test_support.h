@@ -47,8 +47,10 @@ template <class T> std::unique_ptr<T> RoundTrip(T& object) {
     return LoadAs<T>(SaveText(&object));
 }
 
+// The golden documents lie in golden/ beside this header.
 inline std::string GoldenPath(const std::string& file) {
-    return std::string(KORVAN_ENCODER_SETTINGS_TEST_DATA) + "/../golden/" + file;
+    const std::string here = __FILE__;
+    return here.substr(0, here.find_last_of('/') + 1) + "golden/" + file;
 }
 
 inline std::string ReadFile(const std::string& path) {
