@@ -1,5 +1,7 @@
 // The module's exports: the loader's entry and self-registration. The class
 // factory exports (DllGetClassObject, DllCanUnloadNow) are the base classes'.
+#include "module/module_entry.h"
+
 #include "platform/dshow/dll_entry.h"
 #include "platform/dshow/dll_setup.h"
 
