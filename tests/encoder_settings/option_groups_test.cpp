@@ -126,8 +126,9 @@ TEST_P(OptionGroupTest, EveryMemberStartsVisibleAndChangeable) {
         EXPECT_EQ(info->GetChangeable(), 0) << i;
         // Only the two plain text members of the rate-control group go without a display name.
         const std::string type = group.list->GetAt(i)->GetTypeName();
-        if (type != "PROP_STRING" && type != "PROP_WSTRING")
+        if (type != "PROP_STRING" && type != "PROP_WSTRING") {
             EXPECT_FALSE(info->GetName().empty()) << "member " << i << " has no display name";
+        }
     }
 }
 
@@ -262,10 +263,11 @@ TEST_P(MemberRangeTest, SetterAnswersAndKeepsRefusedValues) {
     const std::string before = SaveText(&profile);
     EXPECT_EQ(GetParam().set(profile), GetParam().expected);
     const auto changes = settings_test::Changes(before, SaveText(&profile));
-    if (FAILED(GetParam().expected))
+    if (FAILED(GetParam().expected)) {
         EXPECT_TRUE(changes.empty()) << settings_test::Describe(changes);
-    else
+    } else {
         EXPECT_LE(changes.size(), 1u) << settings_test::Describe(changes);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Members, MemberRangeTest, testing::ValuesIn(kRanges),

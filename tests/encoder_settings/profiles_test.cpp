@@ -117,8 +117,9 @@ TEST(FlatProfile, ListsSixtyFourSettings) {
     EXPECT_EQ(flat.GetAt(64), nullptr);
     // Neither the adaptive B-frames member nor bAVCMixedRefs is listed.
     for (DWORD i = 0; i + 1 < flat.GetCount(); ++i) {
-        if (flat.GetAt(i) == &flat.iNumberOfBFrames)
+        if (flat.GetAt(i) == &flat.iNumberOfBFrames) {
             EXPECT_EQ(flat.GetAt(i + 1), &flat.bBFramePyramid);
+        }
         EXPECT_NE(flat.GetAt(i), &flat.bAVCMixedRefs);
         EXPECT_NE(flat.GetAt(i), &flat.bAdaptiveBFrames);
     }

@@ -34,8 +34,9 @@ const std::vector<std::string> kEnumerations = {"KorvanAVCProfileType",
 // Whether the name creates an object of that type name.
 bool Creatable(const std::string& typeName) {
     std::unique_ptr<CPSDOM> object(PSCreateObject(typeName));
-    if (object)
+    if (object) {
         EXPECT_EQ(object->GetTypeName(), typeName);
+    }
     return object != nullptr;
 }
 
