@@ -137,3 +137,48 @@ TEST(MediaFormats, FourCCSubtypeIsTheLittleEndianCharacters) {
 }
 
 } // namespace
+
+namespace {
+
+// A format block of n bytes of the given type, zero-filled.
+CMediaType Block(const GUID& formatType, ULONG n) {
+    CMediaType mt(&MEDIATYPE_Video);
+    mt.SetFormatType(&formatType);
+    if (n)
+        std::memset(mt.AllocFormatBuffer(n), 0, n);
+    return mt;
+}
+
+TEST(FormatAccess, ShortBlocksAreNeverViewedAsTheirStructure) {
+    struct Case {
+        const GUID* format;
+        ULONG bytes;
+        bool header;
+    } cases[] = {
+        {&FORMAT_VideoInfo, 88, true},      {&FORMAT_VideoInfo, 87, false},
+        {&FORMAT_VideoInfo2, 112, true},    {&FORMAT_VideoInfo2, 111, false},
+        {&FORMAT_MPEGVideo, 96, true},      {&FORMAT_MPEGVideo, 95, false},
+        {&FORMAT_MPEG2Video, 132, true},    {&FORMAT_MPEG2Video, 131, false},
+        {&FORMAT_WaveFormatEx, 200, false}, {&FORMAT_VideoInfo, 0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatBitmapHeader(Block(*c.format, c.bytes)) != nullptr, c.header) << c.bytes;
+}
+
+TEST(FormatAccess, SequenceHeaderCountMustFitTheBlock) {
+    CMediaType mt = Block(FORMAT_MPEG2Video, 140);
+    auto* info = reinterpret_cast<MPEG2VIDEOINFO*>(mt.pbFormat);
+    DWORD size = 99;
+    info->cbSequenceHeader = 8;
+    const BYTE* header = FormatSequenceHeader(mt, &size);
+    EXPECT_EQ(header, mt.pbFormat + 132);
+    EXPECT_EQ(size, 8u);
+    info->cbSequenceHeader = 9; // one byte past the end
+    EXPECT_EQ(FormatSequenceHeader(mt, &size), nullptr);
+    EXPECT_EQ(size, 0u);
+    info->cbSequenceHeader = 0xFFFFFFFF;
+    EXPECT_EQ(FormatSequenceHeader(mt, &size), nullptr);
+    EXPECT_EQ(FormatAs<VIDEOINFOHEADER>(mt, FORMAT_VideoInfo), nullptr);
+}
+
+} // namespace
