@@ -2,34 +2,9 @@
 
 #include "platform/dshow/base_pin.h"
 #include "platform/dshow/enum_pins.h"
+#include "platform/dshow/wide_copy.h"
 
 #include <new>
-
-namespace {
-
-size_t WideLength(LPCWSTR s) {
-    size_t n = 0;
-    while (s[n])
-        ++n;
-    return n;
-}
-
-bool WideEqual(LPCWSTR a, LPCWSTR b) {
-    for (; *a && *a == *b; ++a, ++b) {
-    }
-    return *a == *b;
-}
-
-// Copies at most cap - 1 characters and terminates.
-void CopyBounded(WCHAR* dst, size_t cap, LPCWSTR src) {
-    size_t i = 0;
-    if (src)
-        for (; i + 1 < cap && src[i]; ++i)
-            dst[i] = src[i];
-    dst[i] = 0;
-}
-
-} // namespace
 
 CBaseFilter::CBaseFilter(LPCTSTR pName, LPUNKNOWN pUnk, CCritSec* pLock, REFCLSID clsid)
     : CUnknown(pName, pUnk), m_clsid(clsid), m_pLock(pLock) {}
@@ -162,7 +137,7 @@ STDMETHODIMP CBaseFilter::FindPin(LPCWSTR Id, IPin** ppPin) {
     const int count = GetPinCount();
     for (int i = 0; i < count; ++i) {
         CBasePin* pin = GetPin(i);
-        if (pin && pin->Name() && WideEqual(pin->Name(), Id)) {
+        if (pin && pin->Name() && lstrcmpW(pin->Name(), Id) == 0) {
             *ppPin = pin;
             pin->AddRef();
             return S_OK;
@@ -174,7 +149,7 @@ STDMETHODIMP CBaseFilter::FindPin(LPCWSTR Id, IPin** ppPin) {
 STDMETHODIMP CBaseFilter::QueryFilterInfo(FILTER_INFO* pInfo) {
     if (!pInfo)
         return E_POINTER;
-    CopyBounded(pInfo->achName, MAX_FILTER_NAME, m_pName);
+    lstrcpynW(pInfo->achName, m_pName ? m_pName : u"", MAX_FILTER_NAME);
     pInfo->pGraph = m_pGraph;
     if (m_pGraph)
         m_pGraph->AddRef();
@@ -195,15 +170,9 @@ STDMETHODIMP CBaseFilter::JoinFilterGraph(IFilterGraph* pGraph, LPCWSTR pName) {
         }
     }
     delete[] m_pName;
-    m_pName = nullptr;
-    if (pName) {
-        const size_t n = WideLength(pName);
-        m_pName = new (std::nothrow) WCHAR[n + 1];
-        if (!m_pName)
-            return E_OUTOFMEMORY;
-        for (size_t i = 0; i <= n; ++i)
-            m_pName[i] = pName[i];
-    }
+    m_pName = NewWideCopy(pName);
+    if (pName && !m_pName)
+        return E_OUTOFMEMORY;
     return S_OK;
 }
 

@@ -2,23 +2,12 @@
 
 #include "platform/dshow/base_filter.h"
 #include "platform/dshow/enum_media_types.h"
+#include "platform/dshow/wide_copy.h"
 
 #include <cstring>
 #include <new>
 
 namespace {
-
-WCHAR* DuplicateName(LPCWSTR name) {
-    if (!name)
-        return nullptr;
-    size_t n = 0;
-    while (name[n])
-        ++n;
-    auto* copy = new (std::nothrow) WCHAR[n + 1];
-    if (copy)
-        std::memcpy(copy, name, (n + 1) * sizeof(WCHAR));
-    return copy;
-}
 
 // Negotiation keeps the most telling failure: a plain refusal says less than
 // a specific error from a hook.
@@ -30,7 +19,7 @@ bool IsPlainRefusal(HRESULT hr) {
 
 CBasePin::CBasePin(LPCTSTR pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr,
                    LPCWSTR pName, PIN_DIRECTION dir)
-    : CUnknown(pObjectName, nullptr), m_pName(DuplicateName(pName)), m_dir(dir), m_pLock(pLock),
+    : CUnknown(pObjectName, nullptr), m_pName(NewWideCopy(pName)), m_dir(dir), m_pLock(pLock),
       m_pFilter(pFilter) {
     if (pName && !m_pName && phr)
         *phr = E_OUTOFMEMORY;
@@ -235,11 +224,7 @@ STDMETHODIMP CBasePin::QueryPinInfo(PIN_INFO* pInfo) {
     pInfo->pFilter = m_pFilter;
     if (m_pFilter)
         m_pFilter->AddRef();
-    size_t i = 0;
-    if (m_pName)
-        for (; i + 1 < MAX_PIN_NAME && m_pName[i]; ++i)
-            pInfo->achName[i] = m_pName[i];
-    pInfo->achName[i] = 0;
+    lstrcpynW(pInfo->achName, m_pName ? m_pName : u"", MAX_PIN_NAME);
     pInfo->dir = m_dir;
     return S_OK;
 }

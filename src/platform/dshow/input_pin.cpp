@@ -28,16 +28,9 @@ STDMETHODIMP CBaseInputPin::GetAllocator(IMemAllocator** ppAllocator) {
     *ppAllocator = nullptr;
     CAutoLock lock(m_pLock);
     if (!m_pAllocator) {
-        HRESULT hr = S_OK;
-        auto* allocator = new (std::nothrow) CMemAllocator(u"input pin allocator", nullptr, &hr);
-        if (!allocator)
-            return E_OUTOFMEMORY;
-        allocator->NonDelegatingAddRef();
-        if (FAILED(hr)) {
-            allocator->NonDelegatingRelease();
+        const HRESULT hr = CreateMemoryAllocator(&m_pAllocator);
+        if (FAILED(hr))
             return hr;
-        }
-        m_pAllocator = allocator;
     }
     *ppAllocator = m_pAllocator;
     m_pAllocator->AddRef();

@@ -178,20 +178,14 @@ void CMediaType::SetFormatOwned(BYTE* pFormat, ULONG cb) {
 }
 
 BYTE* CMediaType::AllocFormatBuffer(ULONG length) {
-    if (length == 0)
-        return nullptr;
-    if (cbFormat == length && pbFormat)
-        return pbFormat;
-    auto* block = static_cast<BYTE*>(CoTaskMemAlloc(length));
-    if (!block)
-        return nullptr;
-    ResetFormatBuffer();
-    pbFormat = block;
-    cbFormat = length;
-    return block;
+    return ReplaceFormatBuffer(length, false);
 }
 
 BYTE* CMediaType::ReallocFormatBuffer(ULONG length) {
+    return ReplaceFormatBuffer(length, true);
+}
+
+BYTE* CMediaType::ReplaceFormatBuffer(ULONG length, bool keepBytes) {
     if (length == 0)
         return nullptr;
     if (cbFormat == length && pbFormat)
@@ -199,10 +193,9 @@ BYTE* CMediaType::ReallocFormatBuffer(ULONG length) {
     auto* block = static_cast<BYTE*>(CoTaskMemAlloc(length));
     if (!block)
         return nullptr;
-    if (pbFormat && cbFormat)
+    if (keepBytes && pbFormat && cbFormat)
         std::memcpy(block, pbFormat, cbFormat < length ? cbFormat : length);
-    if (pbFormat)
-        CoTaskMemFree(pbFormat);
+    ResetFormatBuffer();
     pbFormat = block;
     cbFormat = length;
     return block;

@@ -76,4 +76,10 @@ public:
     BOOL MatchesPartial(const CMediaType* ppartial) const;
     // The major type or the format type is left open.
     BOOL IsPartiallySpecified() const;
+
+private:
+    BYTE* ReplaceFormatBuffer(ULONG length, bool keepBytes);
 };
+
+// Code hands CMediaType out as AM_MEDIA_TYPE and back: no members of its own.
+static_assert(sizeof(CMediaType) == sizeof(AM_MEDIA_TYPE), "CMediaType adds no data");

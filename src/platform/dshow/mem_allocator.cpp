@@ -153,6 +153,22 @@ CUnknown* CMemAllocator::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr) {
     return obj;
 }
 
+HRESULT CreateMemoryAllocator(IMemAllocator** ppAllocator) {
+    if (!ppAllocator)
+        return E_POINTER;
+    HRESULT hr = S_OK;
+    auto* allocator = new (std::nothrow) CMemAllocator(u"CMemAllocator", nullptr, &hr);
+    *ppAllocator = allocator;
+    if (!allocator)
+        return E_OUTOFMEMORY;
+    allocator->NonDelegatingAddRef();
+    if (FAILED(hr)) {
+        allocator->NonDelegatingRelease();
+        *ppAllocator = nullptr;
+    }
+    return hr;
+}
+
 STDMETHODIMP CMemAllocator::SetProperties(ALLOCATOR_PROPERTIES* pRequest,
                                           ALLOCATOR_PROPERTIES* pActual) {
     if (!pRequest || !pActual)

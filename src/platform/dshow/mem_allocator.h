@@ -60,6 +60,9 @@ private:
     void FreeIfIdle();
 };
 
+// A new memory allocator with one reference, as a pin that owns one needs.
+HRESULT CreateMemoryAllocator(IMemAllocator** ppAllocator);
+
 class CMemAllocator : public CBaseAllocator {
 public:
     CMemAllocator(LPCTSTR pName, LPUNKNOWN pUnk, HRESULT* phr);

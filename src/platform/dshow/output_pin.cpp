@@ -101,17 +101,7 @@ HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAl
 }
 
 HRESULT CBaseOutputPin::InitAllocator(IMemAllocator** ppAlloc) {
-    HRESULT hr = S_OK;
-    auto* allocator = new (std::nothrow) CMemAllocator(u"output pin allocator", nullptr, &hr);
-    if (!allocator)
-        return E_OUTOFMEMORY;
-    allocator->NonDelegatingAddRef();
-    if (FAILED(hr)) {
-        allocator->NonDelegatingRelease();
-        return hr;
-    }
-    *ppAlloc = allocator;
-    return S_OK;
+    return CreateMemoryAllocator(ppAlloc);
 }
 
 HRESULT CBaseOutputPin::GetDeliveryBuffer(IMediaSample** ppSample, REFERENCE_TIME* pStartTime,

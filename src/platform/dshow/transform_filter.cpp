@@ -3,16 +3,6 @@
 #include <cstddef>
 #include <new>
 
-namespace {
-
-bool WideEqual(LPCWSTR a, LPCWSTR b) {
-    for (; *a && *a == *b; ++a, ++b) {
-    }
-    return *a == *b;
-}
-
-} // namespace
-
 CTransformFilter::CTransformFilter(LPCTSTR pName, LPUNKNOWN pUnk, REFCLSID clsid)
     : CBaseFilter(pName, pUnk, &m_csFilter, clsid) {}
 
@@ -57,9 +47,9 @@ STDMETHODIMP CTransformFilter::FindPin(LPCWSTR Id, IPin** ppPin) {
         return E_POINTER;
     *ppPin = nullptr;
     CBasePin* pin = nullptr;
-    if (WideEqual(Id, u"In"))
+    if (lstrcmpW(Id, u"In") == 0)
         pin = GetPin(0);
-    else if (WideEqual(Id, u"Out"))
+    else if (lstrcmpW(Id, u"Out") == 0)
         pin = GetPin(1);
     if (!pin)
         return VFW_E_NOT_FOUND;

@@ -3,6 +3,7 @@
 #include "platform/dshow/media_type.h"
 #include "platform/graph/com_activation.h"
 #include "platform/graph/filter_mapper.h"
+#include "platform/win32/com_object.h"
 
 #include <algorithm>
 #include <chrono>
@@ -56,34 +57,19 @@ void ReleaseAll(std::vector<IPin*>& pins) {
 }
 
 // A snapshot of the graph's filters.
-class CEnumFilterList : public IEnumFilters {
+class CEnumFilterList : public KorvanComObject<IEnumFilters> {
 public:
     CEnumFilterList(std::vector<IBaseFilter*> filters, size_t position)
         : m_filters(std::move(filters)), m_position(position) {
         for (IBaseFilter* f : m_filters)
             f->AddRef();
     }
-    virtual ~CEnumFilterList() {
+    ~CEnumFilterList() override {
         for (IBaseFilter* f : m_filters)
             f->Release();
     }
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv)
-            return E_POINTER;
-        if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IEnumFilters)) {
-            *ppv = static_cast<IEnumFilters*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&m_cRef); }
-    STDMETHODIMP_(ULONG) Release() override {
-        const LONG count = InterlockedDecrement(&m_cRef);
-        if (count == 0)
-            delete this;
-        return static_cast<ULONG>(count);
+        return Answer(riid, ppv, IID_IEnumFilters);
     }
     STDMETHODIMP Next(ULONG cFilters, IBaseFilter** ppFilter, ULONG* pcFetched) override {
         if (!ppFilter)
@@ -115,16 +101,12 @@ public:
         if (!ppEnum)
             return E_POINTER;
         *ppEnum = new (std::nothrow) CEnumFilterList(m_filters, m_position);
-        if (!*ppEnum)
-            return E_OUTOFMEMORY;
-        (*ppEnum)->AddRef();
-        return S_OK;
+        return *ppEnum ? S_OK : E_OUTOFMEMORY;
     }
 
 private:
     std::vector<IBaseFilter*> m_filters;
     size_t m_position;
-    volatile LONG m_cRef = 0;
 };
 
 } // namespace
@@ -250,10 +232,7 @@ STDMETHODIMP CFilterGraph::EnumFilters(IEnumFilters** ppEnum) {
     for (const Entry& entry : m_filters)
         filters.push_back(entry.filter);
     *ppEnum = new (std::nothrow) CEnumFilterList(std::move(filters), 0);
-    if (!*ppEnum)
-        return E_OUTOFMEMORY;
-    (*ppEnum)->AddRef();
-    return S_OK;
+    return *ppEnum ? S_OK : E_OUTOFMEMORY;
 }
 
 STDMETHODIMP CFilterGraph::FindFilterByName(LPCWSTR pName, IBaseFilter** ppFilter) {

@@ -148,6 +148,16 @@ LSTATUS WritePinNames(const RegistryKey& key, const std::vector<std::u16string>&
     return key.SetBinary(kPinNames, data);
 }
 
+// The first-generation record of a filter, opened for a change.
+HRESULT OpenLegacyRecord(REFCLSID filter, RegistryKey& key, FilterRecord& record) {
+    const LSTATUS rc =
+        key.Open(HKEY_CLASSES_ROOT, InstancePath(CLSID_LegacyAmFilterCategory, GuidText(filter)),
+                 KEY_READ | KEY_WRITE);
+    if (rc != ERROR_SUCCESS)
+        return FromStatus(rc);
+    return ReadRecord(key, record);
+}
+
 int FindPin(const std::vector<std::u16string>& names, LPCWSTR name) {
     for (size_t i = 0; i < names.size(); ++i)
         if (names[i] == name)
@@ -295,13 +305,8 @@ STDMETHODIMP CFilterMapper::RegisterPin(CLSID Filter, LPCWSTR Name, BOOL bRender
     if (!Name)
         return E_POINTER;
     RegistryKey key;
-    LSTATUS rc =
-        key.Open(HKEY_CLASSES_ROOT, InstancePath(CLSID_LegacyAmFilterCategory, GuidText(Filter)),
-                 KEY_READ | KEY_WRITE);
-    if (rc != ERROR_SUCCESS)
-        return FromStatus(rc);
     FilterRecord record;
-    HRESULT hr = ReadRecord(key, record);
+    const HRESULT hr = OpenLegacyRecord(Filter, key, record);
     if (FAILED(hr))
         return hr;
     std::vector<std::u16string> names = ReadPinNames(key);
@@ -316,7 +321,7 @@ STDMETHODIMP CFilterMapper::RegisterPin(CLSID Filter, LPCWSTR Name, BOOL bRender
         names.push_back(Name);
         record.pins.push_back(pin);
     }
-    rc = key.SetBinary(u"FilterData", EncodeFilterData(record));
+    LSTATUS rc = key.SetBinary(u"FilterData", EncodeFilterData(record));
     if (rc == ERROR_SUCCESS)
         rc = WritePinNames(key, names);
     return FromStatus(rc);
@@ -327,13 +332,8 @@ STDMETHODIMP CFilterMapper::RegisterPinType(CLSID clsFilter, LPCWSTR strName, CL
     if (!strName)
         return E_POINTER;
     RegistryKey key;
-    LSTATUS rc =
-        key.Open(HKEY_CLASSES_ROOT, InstancePath(CLSID_LegacyAmFilterCategory, GuidText(clsFilter)),
-                 KEY_READ | KEY_WRITE);
-    if (rc != ERROR_SUCCESS)
-        return FromStatus(rc);
     FilterRecord record;
-    const HRESULT hr = ReadRecord(key, record);
+    const HRESULT hr = OpenLegacyRecord(clsFilter, key, record);
     if (FAILED(hr))
         return hr;
     const int index = FindPin(ReadPinNames(key), strName);
@@ -355,13 +355,8 @@ STDMETHODIMP CFilterMapper::UnregisterPin(CLSID Filter, LPCWSTR Name) {
     if (!Name)
         return E_POINTER;
     RegistryKey key;
-    LSTATUS rc =
-        key.Open(HKEY_CLASSES_ROOT, InstancePath(CLSID_LegacyAmFilterCategory, GuidText(Filter)),
-                 KEY_READ | KEY_WRITE);
-    if (rc != ERROR_SUCCESS)
-        return FromStatus(rc);
     FilterRecord record;
-    const HRESULT hr = ReadRecord(key, record);
+    const HRESULT hr = OpenLegacyRecord(Filter, key, record);
     if (FAILED(hr))
         return hr;
     std::vector<std::u16string> names = ReadPinNames(key);
@@ -370,7 +365,7 @@ STDMETHODIMP CFilterMapper::UnregisterPin(CLSID Filter, LPCWSTR Name) {
         return VFW_E_NOT_FOUND;
     record.pins.erase(record.pins.begin() + index);
     names.erase(names.begin() + index);
-    rc = key.SetBinary(u"FilterData", EncodeFilterData(record));
+    LSTATUS rc = key.SetBinary(u"FilterData", EncodeFilterData(record));
     if (rc == ERROR_SUCCESS)
         rc = WritePinNames(key, names);
     return FromStatus(rc);

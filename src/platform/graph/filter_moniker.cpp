@@ -1,6 +1,7 @@
 #include "platform/graph/filter_moniker.h"
 
 #include "platform/graph/com_activation.h"
+#include "platform/win32/com_object.h"
 
 #include <cstring>
 #include <new>
@@ -9,32 +10,13 @@ namespace korvan::graph {
 namespace {
 
 // The moniker of one registered filter.
-class CFilterMoniker : public IMoniker {
+class CFilterMoniker : public KorvanComObject<IMoniker> {
 public:
     explicit CFilterMoniker(MatchedFilter filter)
         : m_filter(std::move(filter)), m_displayName(FilterDisplayName(m_filter)) {}
-    virtual ~CFilterMoniker() = default;
 
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv)
-            return E_POINTER;
-        if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IPersist) ||
-            IsEqualGUID(riid, IID_IPersistStream) || IsEqualGUID(riid, IID_IMoniker)) {
-            *ppv = static_cast<IMoniker*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override {
-        return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
-    }
-    STDMETHODIMP_(ULONG) Release() override {
-        const LONG count = InterlockedDecrement(&m_cRef);
-        if (count == 0)
-            delete this;
-        return static_cast<ULONG>(count);
+        return Answer(riid, ppv, IID_IPersist, IID_IPersistStream, IID_IMoniker);
     }
 
     // Not persistable: a filter moniker is found again through the mapper.
@@ -137,34 +119,15 @@ public:
 private:
     const MatchedFilter m_filter;
     const std::u16string m_displayName;
-    volatile LONG m_cRef = 0;
 };
 
-class CFilterMonikerEnum : public IEnumMoniker {
+class CFilterMonikerEnum : public KorvanComObject<IEnumMoniker> {
 public:
     CFilterMonikerEnum(std::vector<MatchedFilter> filters, size_t position)
         : m_filters(std::move(filters)), m_position(position) {}
-    virtual ~CFilterMonikerEnum() = default;
 
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv)
-            return E_POINTER;
-        if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IEnumMoniker)) {
-            *ppv = static_cast<IEnumMoniker*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override {
-        return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
-    }
-    STDMETHODIMP_(ULONG) Release() override {
-        const LONG count = InterlockedDecrement(&m_cRef);
-        if (count == 0)
-            delete this;
-        return static_cast<ULONG>(count);
+        return Answer(riid, ppv, IID_IEnumMoniker);
     }
     STDMETHODIMP Next(ULONG count, IMoniker** items, ULONG* fetched) override {
         if (!items)
@@ -177,7 +140,6 @@ public:
             if (!moniker)
                 break;
             ++m_position;
-            moniker->AddRef();
             items[got++] = moniker;
         }
         if (fetched)
@@ -199,18 +161,13 @@ public:
     STDMETHODIMP Clone(IEnumMoniker** clone) override {
         if (!clone)
             return E_POINTER;
-        auto* copy = new (std::nothrow) CFilterMonikerEnum(m_filters, m_position);
-        *clone = copy;
-        if (!copy)
-            return E_OUTOFMEMORY;
-        copy->AddRef();
-        return S_OK;
+        *clone = new (std::nothrow) CFilterMonikerEnum(m_filters, m_position);
+        return *clone ? S_OK : E_OUTOFMEMORY;
     }
 
 private:
     const std::vector<MatchedFilter> m_filters;
     size_t m_position;
-    volatile LONG m_cRef = 0;
 };
 
 } // namespace
@@ -218,12 +175,8 @@ private:
 HRESULT CreateFilterMonikerEnum(std::vector<MatchedFilter> filters, IEnumMoniker** ppEnum) {
     if (!ppEnum)
         return E_POINTER;
-    auto* items = new (std::nothrow) CFilterMonikerEnum(std::move(filters), 0);
-    *ppEnum = items;
-    if (!items)
-        return E_OUTOFMEMORY;
-    items->AddRef();
-    return S_OK;
+    *ppEnum = new (std::nothrow) CFilterMonikerEnum(std::move(filters), 0);
+    return *ppEnum ? S_OK : E_OUTOFMEMORY;
 }
 
 } // namespace korvan::graph

@@ -84,8 +84,9 @@ TEST(PersistStream, VersionFieldsReadBackOrAreRefused) {
         HRESULT hr = E_FAIL;
         const int value = ReadInt(stream, hr);
         EXPECT_EQ(hr, c.hr);
-        if (c.hr == S_OK)
+        if (c.hr == S_OK) {
             EXPECT_EQ(value, c.value);
+        }
         stream->Release();
     }
 }

@@ -74,8 +74,9 @@ protected:
         m_page->AddRef();
     }
     void TearDown() override {
-        if (m_page)
+        if (m_page) {
             EXPECT_EQ(m_page->Release(), 0u);
+        }
         EXPECT_EQ(CBaseObject::ObjectsActive(), 0);
     }
     TestPage* m_page = nullptr;

@@ -47,8 +47,9 @@ protected:
         m_control.Reset();
         m_events.Reset();
         m_graph.Reset();
-        if (m_filter)
+        if (m_filter) {
             EXPECT_EQ(m_filter->Release(), 0u);
+        }
         EXPECT_EQ(m_source->Release(), 0u);
         EXPECT_EQ(m_sink->Release(), 0u);
         EXPECT_EQ(CBaseObject::ObjectsActive(), 0);
