@@ -7,8 +7,3 @@
 // it is called in the process; both arguments are ignored. Nothing else in
 // the module calls ippStaticInit.
 void CALLBACK InitCpuDispatch(BOOL bLoading, const CLSID* clsid);
-
-namespace korvan::module {
-// The number of times the processor path was selected in this process.
-extern int g_cpuPathSelections;
-} // namespace korvan::module

@@ -10,9 +10,7 @@
 #include "support/com_ptr.h"
 #include "support/temp_registry.h"
 
-#ifdef KORVAN_MODULE_HAS_IPP
 #include "platform/ipp/ipp.h"
-#endif
 
 #include <gtest/gtest.h>
 
@@ -117,20 +115,14 @@ TEST(ModuleTable, EncoderRecordTakesAnyVideo) {
 TEST(ModuleEntry, AttachSelectsTheProcessorPathOnce) {
     const HINSTANCE self = ThisModule();
     // Nothing selects the path before an attach (another test may have attached).
-    EXPECT_LE(korvan::module::g_cpuPathSelections, 1);
+    EXPECT_LE(KorvanIppStaticInitCalls(), 1);
     EXPECT_TRUE(DllEntryPoint(self, DLL_PROCESS_ATTACH, nullptr));
     EXPECT_EQ(g_hInst, self);
     EXPECT_EQ(g_amPlatform, VER_PLATFORM_WIN32_NT);
-    EXPECT_EQ(korvan::module::g_cpuPathSelections, 1);
-#ifdef KORVAN_MODULE_HAS_IPP
     EXPECT_EQ(KorvanIppStaticInitCalls(), 1);
-#endif
     EXPECT_TRUE(DllEntryPoint(self, DLL_PROCESS_DETACH, nullptr));
     EXPECT_TRUE(DllEntryPoint(self, DLL_PROCESS_ATTACH, nullptr));
-    EXPECT_EQ(korvan::module::g_cpuPathSelections, 1);
-#ifdef KORVAN_MODULE_HAS_IPP
     EXPECT_EQ(KorvanIppStaticInitCalls(), 1);
-#endif
 }
 
 TEST(ModuleEntry, HandsOutFactoriesWhoseClassesAreNotBuiltYet) {

@@ -9,8 +9,6 @@
 
 struct IEnumPins;
 struct IEnumMediaTypes;
-struct IMoniker;
-struct IEnumMoniker;
 struct IEnumFilters;
 struct IEnumRegFilters;
 struct IMemAllocator;

@@ -39,6 +39,7 @@ protected:
     // the pool lock held); VFW_E_SIZENOTSET without properties.
     virtual HRESULT Alloc();
     // Destroys the samples (all are back in the pool; the pool lock is held).
+    // A derived allocator also calls it from its own destructor.
     virtual void Free() = 0;
 
     // Pool state, guarded by m_mutex.

@@ -17,6 +17,10 @@ struct INonDelegatingUnknown {
 };
 typedef INonDelegatingUnknown* PNDUNKNOWN;
 
+// Hands out pUnk as *ppv with a reference; the usual ending of a
+// NonDelegatingQueryInterface branch.
+HRESULT GetInterface(LPUNKNOWN pUnk, void** ppv);
+
 // Counts the live objects of this module (one count per module: the base
 // classes are linked into each module).
 class CBaseObject {
@@ -45,6 +49,8 @@ public:
     // This object's own IUnknown (calls reach the NonDelegating methods); what
     // an aggregating owner holds and what QueryInterface(IID_IUnknown) yields.
     LPUNKNOWN GetNonDelegatingUnknown() { return &m_inner; }
+    // The free GetInterface, also reachable as CUnknown::GetInterface.
+    static HRESULT GetInterface(LPUNKNOWN pUnk, void** ppv) { return ::GetInterface(pUnk, ppv); }
 
     HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
     ULONG NonDelegatingAddRef() override;
@@ -68,10 +74,6 @@ private:
     Inner m_inner;
     LPUNKNOWN const m_pUnknown;
 };
-
-// Hands out pUnk as *ppv with a reference; the usual ending of a
-// NonDelegatingQueryInterface branch.
-HRESULT GetInterface(LPUNKNOWN pUnk, void** ppv);
 
 // IUnknown of a class whose interfaces all delegate to its owner.
 #define DECLARE_IUNKNOWN                                                                           \
