@@ -1,36 +1,11 @@
 #include "filterbase/graph_registration.h"
 
 #include "filterbase/module_file_parts.h"
+#include "filterbase/scoped_handles.h"
 
 namespace {
 
 constexpr DWORD kSwitchOn = 0xFF;
-
-class ScopedLock {
-public:
-    explicit ScopedLock(CRITICAL_SECTION* lock) : m_lock(lock) { EnterCriticalSection(m_lock); }
-    ~ScopedLock() { LeaveCriticalSection(m_lock); }
-    ScopedLock(const ScopedLock&) = delete;
-    ScopedLock& operator=(const ScopedLock&) = delete;
-
-private:
-    CRITICAL_SECTION* const m_lock;
-};
-
-// Releases an interface pointer when it goes out of scope.
-template <class T> class Held {
-public:
-    ~Held() {
-        if (m_p)
-            m_p->Release();
-    }
-    T** Out() { return &m_p; }
-    void** OutVoid() { return reinterpret_cast<void**>(&m_p); }
-    T* Get() const { return m_p; }
-
-private:
-    T* m_p = nullptr;
-};
 
 } // namespace
 
@@ -44,17 +19,17 @@ CVeltoGraphRegistration::~CVeltoGraphRegistration() {
 }
 
 HRESULT CVeltoGraphRegistration::Register(IFilterGraph* graph) {
-    ScopedLock lock(&m_lock);
+    CHeldCriticalSection lock(&m_lock);
     Revoke();
     if (!IsEnabled())
         return S_FALSE;
     if (!graph)
         return E_POINTER;
-    Held<IUnknown> unknown;
+    CHeldInterface<IUnknown> unknown;
     HRESULT hr = graph->QueryInterface(IID_IUnknown, unknown.OutVoid());
     if (FAILED(hr))
         return hr;
-    Held<IRunningObjectTable> table;
+    CHeldInterface<IRunningObjectTable> table;
     if (FAILED(GetRunningObjectTable(0, table.Out())) || !table.Get())
         return E_FAIL;
 
@@ -63,31 +38,30 @@ HRESULT CVeltoGraphRegistration::Register(IFilterGraph* graph) {
                           reinterpret_cast<DWORD_PTR>(unknown.Get()), GetCurrentProcessId());
     if (FAILED(hr))
         return hr;
-    Held<IMoniker> moniker;
+    CHeldInterface<IMoniker> moniker;
     hr = CreateItemMoniker(u"!", item, moniker.Out());
     if (FAILED(hr))
         return hr;
     DWORD cookie = 0;
-    hr = table.Get()->Register(ROTFLAGS_REGISTRATIONKEEPSALIVE, unknown.Get(), moniker.Get(),
-                               &cookie);
+    hr = table->Register(ROTFLAGS_REGISTRATIONKEEPSALIVE, unknown.Get(), moniker.Get(), &cookie);
     if (SUCCEEDED(hr))
         m_dwCookie = cookie;
     return hr;
 }
 
 HRESULT CVeltoGraphRegistration::Revoke() {
-    ScopedLock lock(&m_lock);
+    CHeldCriticalSection lock(&m_lock);
     if (m_dwCookie == 0)
         return S_FALSE;
     const DWORD cookie = m_dwCookie;
     m_dwCookie = 0;
-    Held<IRunningObjectTable> table;
+    CHeldInterface<IRunningObjectTable> table;
     HRESULT hr = GetRunningObjectTable(0, table.Out());
     if (FAILED(hr))
         return hr;
     if (!table.Get())
         return E_FAIL;
-    return table.Get()->Revoke(cookie);
+    return table->Revoke(cookie);
 }
 
 bool CVeltoGraphRegistration::IsEnabled() {

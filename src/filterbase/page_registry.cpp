@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "filterbase/scoped_handles.h"
+
 namespace {
 
 // The registry, a global object of the module: built by the runtime before the module's entry
@@ -19,17 +21,6 @@ public:
 
 PageRegistry g_pageRegistry;
 
-class ScopedLock {
-public:
-    explicit ScopedLock(CRITICAL_SECTION* lock) : m_lock(lock) { EnterCriticalSection(m_lock); }
-    ~ScopedLock() { LeaveCriticalSection(m_lock); }
-    ScopedLock(const ScopedLock&) = delete;
-    ScopedLock& operator=(const ScopedLock&) = delete;
-
-private:
-    CRITICAL_SECTION* const m_lock;
-};
-
 } // namespace
 
 CVeltoPageListHold::CVeltoPageListHold(CRITICAL_SECTION* lock,
@@ -43,7 +34,7 @@ CVeltoPageListHold::~CVeltoPageListHold() {
 }
 
 HRESULT CVeltoPropertyPageLoader::RegisterPage(GUID pageClsid, GUID filterClsid) {
-    ScopedLock lock(&g_pageRegistry.m_lock);
+    CHeldCriticalSection lock(&g_pageRegistry.m_lock);
     for (const VeltoPageEntry& entry : g_pageRegistry.m_list)
         if (IsEqualGUID(entry.pageClsid, pageClsid) && IsEqualGUID(entry.filterClsid, filterClsid))
             return S_OK;
