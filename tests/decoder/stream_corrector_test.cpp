@@ -304,6 +304,20 @@ TEST_F(LengthPrefixedTest, SyncSampleOpeningWithADelimiterKeepsItsOwnOrder) {
     }
 }
 
+// Steady streaming allocates nothing: the output block of the first sample serves every later
+// one that is no larger.
+TEST_F(LengthPrefixedTest, OutputBlockIsReusedFromSampleToSample) {
+    Start(4);
+    const Corrected first = Correct(corrector, LengthPrefixed({kIdr, kP, kSei}, 4), true);
+    ASSERT_EQ(first.hr, S_OK);
+    for (const Bytes& sample : {LengthPrefixed({kP}, 4), LengthPrefixed({kIdr, kSei}, 4)})
+        for (bool sync : {false, true}) {
+            const Corrected c = Correct(corrector, sample, sync);
+            ASSERT_EQ(c.hr, S_OK);
+            EXPECT_EQ(c.out.data, first.out.data);
+        }
+}
+
 TEST_F(LengthPrefixedTest, SamplesWithNothingToDecode) {
     Start(4);
     // Under 4 bytes, or no unit at all.
@@ -398,6 +412,15 @@ TEST_F(HeaderInsertionTest, ParameterSetsGoInFrontOfTheFirstSliceOfLaterSyncSamp
     EXPECT_EQ(c.hr, S_OK);
     EXPECT_TRUE(c.inPlace);
     EXPECT_EQ(c.bytes, p);
+}
+
+TEST_F(HeaderInsertionTest, OutputBlockIsReusedFromSampleToSample) {
+    ASSERT_EQ(Correct(corrector, kFirst, true).hr, S_OK);
+    const Corrected first = Correct(corrector, kLaterIdr, true);
+    ASSERT_FALSE(first.inPlace);
+    const Corrected again = Correct(corrector, Concat({{0, 0, 1}, kIdr}), true);
+    ASSERT_FALSE(again.inPlace);
+    EXPECT_EQ(again.out.data, first.out.data);
 }
 
 TEST_F(HeaderInsertionTest, NothingIsDecodedBeforeTheFirstSps) {
