@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "avc_input_type.h"
 #include "decoder/stream_corrector.h"
 
 namespace {
@@ -45,23 +46,8 @@ Bytes Framed(const std::vector<Bytes>& units, bool lengthPrefixed) {
 }
 
 CEMMediaType InputType(bool withSequenceHeader) {
-    const size_t header = offsetof(MPEG2VIDEOINFO, dwSequenceHeader);
-    const Bytes& seq = withSequenceHeader ? kSequenceHeader : Bytes();
-    Bytes block(std::max(sizeof(MPEG2VIDEOINFO), header + seq.size()), 0);
-    MPEG2VIDEOINFO info{};
-    info.hdr.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.hdr.bmiHeader.biWidth = 1920;
-    info.hdr.bmiHeader.biHeight = 1080;
-    info.cbSequenceHeader = static_cast<DWORD>(seq.size());
-    info.dwFlags = 4;
-    std::memcpy(block.data(), &info, header);
-    std::copy(seq.begin(), seq.end(), block.begin() + header);
-    CEMMediaType type;
-    type.SetType(&MEDIATYPE_Video);
-    type.SetSubtype(&MEDIASUBTYPE_AVC1);
-    type.SetFormatType(&FORMAT_MPEG2Video);
-    type.SetFormat(block.data(), static_cast<ULONG>(block.size()));
-    return type;
+    return decoder_test::Mpeg2InputType(withSequenceHeader ? kSequenceHeader : Bytes(), 4, 1920,
+                                        1080);
 }
 
 void RunCorrector(benchmark::State& state, bool lengthPrefixed) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "avc_input_type.h"
 #include "decoder/stream_corrector.h"
 
 namespace {
@@ -32,27 +33,6 @@ private:
     size_t m_at = 0;
 };
 
-CEMMediaType InputType(const std::vector<BYTE>& codecData, DWORD flags, bool present) {
-    CEMMediaType type;
-    type.SetType(&MEDIATYPE_Video);
-    type.SetSubtype(&MEDIASUBTYPE_AVC1);
-    type.SetFormatType(&FORMAT_MPEG2Video);
-    const size_t header = offsetof(MPEG2VIDEOINFO, dwSequenceHeader);
-    std::vector<BYTE> block(std::max(sizeof(MPEG2VIDEOINFO), header + codecData.size()), 0);
-    MPEG2VIDEOINFO info{};
-    info.hdr.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.hdr.bmiHeader.biWidth = 176;
-    info.hdr.bmiHeader.biHeight = 144;
-    info.cbSequenceHeader = present ? static_cast<DWORD>(codecData.size()) : 0;
-    info.dwFlags = flags;
-    std::memcpy(block.data(), &info, header);
-    if (!codecData.empty())
-        std::memcpy(block.data() + header, codecData.data(), codecData.size());
-    // The block ends where the codec data does, so reading past it is caught too.
-    type.SetFormat(block.data(), static_cast<ULONG>(block.size()));
-    return type;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -62,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<BYTE> codecData;
     if (withCodecData)
         codecData = in.Bytes(in.Byte());
-    const CEMMediaType type = InputType(codecData, (setup & 3) + 1, withCodecData);
+    const CEMMediaType type = decoder_test::Mpeg2InputType(codecData, (setup & 3) + 1);
 
     CVeltoH264StreamCorrector corrector;
     if (FAILED(corrector.Init(&type, 0)))

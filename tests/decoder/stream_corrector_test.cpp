@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "avc_input_type.h"
 #include "exact_sample.h"
 #include "h264_test_streams.h"
 
@@ -37,26 +38,8 @@ BITMAPINFOHEADER Avc1Header() {
     return bih;
 }
 
-// An avc1 type whose MPEG2VIDEOINFO block ends exactly where the sequence header does.
 CEMMediaType Mpeg2Type(const Bytes& sequenceHeader, DWORD flags) {
-    const size_t size = std::max<size_t>(
-        sizeof(MPEG2VIDEOINFO), offsetof(MPEG2VIDEOINFO, dwSequenceHeader) + sequenceHeader.size());
-    Bytes block(size, 0);
-    MPEG2VIDEOINFO info{};
-    info.hdr.bmiHeader = Avc1Header();
-    info.hdr.AvgTimePerFrame = 400000;
-    info.cbSequenceHeader = static_cast<DWORD>(sequenceHeader.size());
-    info.dwFlags = flags;
-    std::memcpy(block.data(), &info, offsetof(MPEG2VIDEOINFO, dwSequenceHeader));
-    if (!sequenceHeader.empty())
-        std::memcpy(block.data() + offsetof(MPEG2VIDEOINFO, dwSequenceHeader),
-                    sequenceHeader.data(), sequenceHeader.size());
-    CEMMediaType type;
-    type.SetType(&MEDIATYPE_Video);
-    type.SetSubtype(&MEDIASUBTYPE_AVC1);
-    type.SetFormatType(&FORMAT_MPEG2Video);
-    type.SetFormat(block.data(), static_cast<ULONG>(block.size()));
-    return type;
+    return decoder_test::Mpeg2InputType(sequenceHeader, flags, kWidth, kHeight);
 }
 
 // An H264 type with a VIDEOINFOHEADER or VIDEOINFOHEADER2 block followed by extra bytes.
