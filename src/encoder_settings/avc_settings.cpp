@@ -3,6 +3,8 @@
 #include <new>
 
 #include "encoder_settings/core_params.h"
+#include "encoder_settings/page_control.h"
+#include "encoder_settings/settings_registration.h"
 #include "encoder_settings/x264_params_adapter.h"
 
 namespace {
@@ -11,82 +13,21 @@ namespace {
 constexpr ULONG kMinimumTailExtra = 5;
 constexpr SIZE_T kBlockHead = kKorvanAVCSettingsDataSize - sizeof(DWORD);
 
-// The built-in defaults as the block carries them. The structured profile's range checks keep
-// the members' starting values where the defaults ask for values outside their ranges (VBV
-// buffer size 0, noise-reduction intensity 100, two threads).
-void WriteDefaultContent(KorvanAVCSettingsData& d) {
-    d.dwSize = kKorvanAVCSettingsDataSize;
-    d.eProfileType = 10; // Baseline
-    d.eLevel = 130;
-    d.eType = 0; // diamond search
-    d.eSubPelRefinement = 5;
-    d.iMESearchRange = 12;
-    d.iMVLengthRange = 32;
-    d.iMaxRefFrames = 1;
-    d.bMixedRefs = 0;
-    d.bUseChromaME = 1;
-    d.bFastPFramesSkip = 1;
-    d.bDCTDecimate = 1;
-    d.bNoiseReduction = 0;
-    d.iNoiseReductionIntensity = 100;
-    d.bEnableDeblocking = 0;
-    d.iDeblockingIntensity = 0;
-    d.iDeblockingThreshold = 0;
-    d.eMode = kRCModeAverageBitrate;
-    d.iQPConstant = 0;
-    d.iMinQuantizer = 16;
-    d.iMaxQuantizer = 51;
-    d.iMaxQuantizerStep = 4;
-    d.iChromaQPOffset = 0;
-    d.dFactorBetweenIandPQuants = 1.4;
-    d.dFactorBetweenPandBQuants = 1.3;
-    d.dTempComplexityBlur = 20.0;
-    d.dTempQuanBlurAfterCC = 0.5;
-    d.dQuantizerCompression = 0.6;
-    d.eQMatrixType = 0; // flat
-    d.iBitrate = 768;
-    d.iSecondPassBitrate = 768;
-    d.iRFConstant = 0;
-    d.iVBVBufferSize = 0;
-    d.iVBVMaxBitrate = 768;
-    d.dVBVInitialBuffer = 0.0;
-    d.dBitrateVariance = 1.0;
-    d.wsIntermeiateFile.Assign(u"");
-    d.iMinGOPInterval = 25;
-    d.iMaxGOPInterval = 250;
-    d.iSceneCutInterval = 40;
-    d.eTrellis = 0;
-    d.bUseCabac = 0;
-    d.iCabacInitIDC = 0;
-    d.bGenerateAUD = 0;
-    d.bRepeatHeaders = 1;
-    d.iSPSandPPSID = 0;
-    d.bEnableInterlacingSource = 0;
-    d.bUseSourceAspectRatio = 0;
-    d.iPARWidth = 1;
-    d.iPARHeight = 1;
-    std::memcpy(d.sFOURCC, "H264", 5);
-    d.guidMeidaType = GUID_NULL;
-    d.bEnableMPEG2VIDEOINFO = 0;
-    d.bUseParallelization = 0;
-    d.iMaximalThreads = 2;
-    d.eStrategy = 2; // slice based
-    d.bUseGPUAcceleration = 0;
-    d.dwReserved1 = 0;
-    d.dwReserved2 = kSettingsReserved2;
-}
-
 } // namespace
 
 CKorvanAVCSettings::CKorvanAVCSettings() {
-    // A failure leaves the holder without a block; the codec then answers E_POINTER.
+    // Any document may be loaded into any holder, so every type it can name must be known
+    // before the first load.
+    KorvanRegisterSettingsClasses();
+    // With the built-in constants neither step fails; a failure would leave the block the
+    // failed step left, and the codec answers E_POINTER to a missing one.
+    AllocData(0, kKorvanAVCSettingsDataVersion);
     SetDefaults();
 }
 
 CKorvanAVCSettings::~CKorvanAVCSettings() {
     FreeData();
-    // No operation hands the holder a page control yet; the ones that accept or build a
-    // document come with the document's class and delete it here.
+    m_pPageControl.reset();
 }
 
 HRESULT CKorvanAVCSettings::AllocData(ULONG extra, LONG version) {
@@ -118,14 +59,6 @@ bool CKorvanAVCSettings::IsFirstPass() const {
 
 bool CKorvanAVCSettings::IsSecondPass() const {
     return m_pData && m_pData->eMode == kRCModeABRSecondPass;
-}
-
-HRESULT CKorvanAVCSettings::SetDefaults() {
-    const HRESULT hr = AllocData(0, kKorvanAVCSettingsDataVersion);
-    if (FAILED(hr))
-        return hr;
-    WriteDefaultContent(*m_pData);
-    return S_OK;
 }
 
 HRESULT CKorvanAVCSettings::ToCoreParams(x264_param_t* param) const {
