@@ -76,9 +76,9 @@ HRESULT AppendBytes(CDSFSimpleBuffer& buffer, const BYTE* data, size_t n) {
     return FAILED(hr) ? hr : S_OK;
 }
 
-// Room for bytes, as a 32-bit buffer size; E_OUTOFMEMORY when it does not fit.
+// Room for bytes; E_OUTOFMEMORY beyond what a sample length (LONG) can describe.
 HRESULT ReserveRoom(CDSFSimpleBuffer& buffer, uint64_t bytes) {
-    if (bytes > UINT32_MAX)
+    if (bytes > INT32_MAX)
         return E_OUTOFMEMORY;
     return buffer.Reserve(static_cast<ULONG>(bytes));
 }
