@@ -1,6 +1,6 @@
 // The picture stages between the decoder and the colour conversion. None is ever enabled or run:
-// a picture goes from the decoder to the converter unchanged. The post-processing unit keeps
-// their picture pointers on the current target so that a stage, once enabled, works in place.
+// a picture goes from the decoder to the converter unchanged; the post-processing unit only
+// points each stage at the current target.
 #pragma once
 
 #include "platform/umc/base_codec.h"
