@@ -12,20 +12,6 @@ constexpr int kHeaderChars = 6;
 
 static_assert(sizeof(WCHAR) == 2, "records hold UTF-16 code units");
 
-// A settings name in the thread's ANSI code page; empty when it cannot be converted.
-std::string Narrow(const std::u16string& wide) {
-    const int needed =
-        WideCharToMultiByte(CP_THREAD_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (needed <= 0)
-        return std::string();
-    std::string narrow(static_cast<size_t>(needed), '\0');
-    if (WideCharToMultiByte(CP_THREAD_ACP, 0, wide.c_str(), -1, narrow.data(), needed, nullptr,
-                            nullptr) != needed)
-        return std::string();
-    narrow.resize(static_cast<size_t>(needed) - 1);
-    return narrow;
-}
-
 } // namespace
 
 template <class TBase>
@@ -45,7 +31,7 @@ HRESULT CVeltoBaseFilterTml<TBase>::LoadSettings(CVeltoBaseFilterTml* filter) {
         return S_OK;
     }
     for (const std::u16string& name : names) {
-        const std::string narrow = Narrow(name);
+        const std::string narrow = KorvanToNarrow(CP_THREAD_ACP, name);
         CScopedBstr text;
         if (m_settingsStore.ReadValue(narrow.empty() ? nullptr : narrow.c_str(), text.Out()) !=
                 S_OK ||
@@ -68,7 +54,7 @@ HRESULT CVeltoBaseFilterTml<TBase>::SaveSettings(CVeltoBaseFilterTml* filter) {
         CScopedBstr text;
         if (FAILED(filter->GetSettingsXml(text.Out(), name.c_str())) || text.Length() == 0)
             continue;
-        const std::string narrow = Narrow(name);
+        const std::string narrow = KorvanToNarrow(CP_THREAD_ACP, name);
         if (FAILED(
                 m_settingsStore.WriteValue(text.Get(), narrow.empty() ? nullptr : narrow.c_str())))
             break;

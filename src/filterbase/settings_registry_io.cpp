@@ -27,10 +27,7 @@ private:
 CVeltoFilterSettingsRegistryIO::CVeltoFilterSettingsRegistryIO(REFCLSID clsid) : m_clsid(clsid) {
     LPOLESTR text = nullptr;
     if (SUCCEEDED(StringFromCLSID(m_clsid, &text)) && text) {
-        char narrow[KORVAN_GUID_STRING_LENGTH + 1] = {};
-        if (WideCharToMultiByte(CP_THREAD_ACP, 0, text, -1, narrow, sizeof(narrow), nullptr,
-                                nullptr) > 0)
-            m_sClsidText = narrow;
+        m_sClsidText = KorvanToNarrow(CP_THREAD_ACP, text, KORVAN_GUID_STRING_LENGTH);
         CoTaskMemFree(text);
     }
     // Without the CLSID's text the path would name the category's own instance key; the store
@@ -54,14 +51,12 @@ HRESULT CVeltoFilterSettingsRegistryIO::WriteValue(BSTR text, LPCSTR name) {
     const int chars = lstrlenW(text);
     if (static_cast<UINT>(chars) >= kMaxTextChars)
         return E_FAIL;
-    std::string narrow(2 * (static_cast<size_t>(chars) + 1), '\0');
-    const int written = WideCharToMultiByte(CP_THREAD_ACP, 0, text, -1, narrow.data(),
-                                            static_cast<int>(narrow.size()), nullptr, nullptr);
-    if (written <= 0)
+    const std::string narrow = KorvanToNarrow(CP_THREAD_ACP, text, static_cast<size_t>(chars));
+    if (narrow.empty())
         return E_FAIL;
-    // written counts the terminator, which the stored data includes.
-    if (RegSetValueExA(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(narrow.data()),
-                       static_cast<DWORD>(written)) != ERROR_SUCCESS)
+    // The stored data includes the terminator.
+    if (RegSetValueExA(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(narrow.c_str()),
+                       static_cast<DWORD>(narrow.size() + 1)) != ERROR_SUCCESS)
         return E_FAIL;
     return S_OK;
 }
@@ -95,17 +90,13 @@ HRESULT CVeltoFilterSettingsRegistryIO::ReadValue(LPCSTR name, BSTR* text) {
 
     // The text ends at its first zero byte, which the check above guarantees within size.
     const LPCSTR narrow = reinterpret_cast<LPCSTR>(data);
-    const int narrowChars = lstrlenA(narrow);
-    const int wideChars =
-        narrowChars ? MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, narrowChars, nullptr, 0) : 0;
-    if (narrowChars && wideChars <= 0)
+    const size_t narrowChars = static_cast<size_t>(lstrlenA(narrow));
+    const std::u16string converted = KorvanToWide(CP_THREAD_ACP, narrow, narrowChars);
+    if (narrowChars && converted.empty())
         return E_FAIL;
-    CScopedBstr wide(SysAllocStringLen(nullptr, static_cast<UINT>(wideChars)));
+    CScopedBstr wide(SysAllocStringLen(converted.data(), static_cast<UINT>(converted.size())));
     if (!wide.Get())
         return E_OUTOFMEMORY;
-    if (narrowChars && MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, narrowChars, wide.Get(),
-                                           wideChars) != wideChars)
-        return E_FAIL;
     *text = wide.Detach();
     return S_OK;
 }

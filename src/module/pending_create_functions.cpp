@@ -1,5 +1,7 @@
 #include "module/pending_create_functions.h"
 
+#include "filterbase/about_property_page.h"
+
 namespace {
 
 CUnknown* NotYetBuilt(HRESULT* phr) {
@@ -14,8 +16,8 @@ CUnknown* CALLBACK PendingDecoderFilterCreateInstance(LPUNKNOWN, HRESULT* phr) {
     return NotYetBuilt(phr);
 }
 
-CUnknown* CALLBACK PendingAboutPageCreateInstance(LPUNKNOWN, HRESULT* phr) {
-    return NotYetBuilt(phr);
+CUnknown* CALLBACK PendingAboutPageCreateInstance(LPUNKNOWN pUnkOuter, HRESULT* phr) {
+    return CVeltoFilterAboutPropertyPage::CreateInstance(pUnkOuter, phr);
 }
 
 CUnknown* CALLBACK PendingEncoderCreateInstance(LPUNKNOWN, HRESULT* phr) {

@@ -1,12 +1,11 @@
-// Placeholders for the create functions of the module's three classes,
-// whose classes are built elsewhere and are not wired in yet. Each answers
-// NULL with E_NOTIMPL, so registration works and creation fails cleanly.
-//
-// When a class lands, name its real create function in g_Templates
-// (factory_templates.cpp) and delete its placeholder here:
+// Create functions of the module's three classes as g_Templates (factory_templates.cpp) names
+// them. The decoder's and the encoder's are still placeholders: each answers NULL with
+// E_NOTIMPL, so registration works and creation fails cleanly. When a class lands, name its
+// real create function in g_Templates and delete its placeholder here:
 //   decoder filter  CVeltoH264DecoderFilter::CreateInstance   (src/decoder)
-//   About page      CVeltoFilterAboutPropertyPage::CreateInstance (src/filterbase)
 //   encoder filter  CKorvanEncoder::CreateInstance             (src/encoder)
+// The About page has landed: its entry reaches CVeltoFilterAboutPropertyPage::CreateInstance
+// (src/filterbase) through PendingAboutPageCreateInstance until the table names it directly.
 #pragma once
 
 #include "platform/dshow/unknown.h"
