@@ -9,17 +9,14 @@ constexpr DWORD kSwitchOn = 0xFF;
 
 } // namespace
 
-CVeltoGraphRegistration::CVeltoGraphRegistration() {
-    InitializeCriticalSection(&m_lock);
-}
+CVeltoGraphRegistration::CVeltoGraphRegistration() = default;
 
 CVeltoGraphRegistration::~CVeltoGraphRegistration() {
     Revoke();
-    DeleteCriticalSection(&m_lock);
 }
 
 HRESULT CVeltoGraphRegistration::Register(IFilterGraph* graph) {
-    CHeldCriticalSection lock(&m_lock);
+    CAutoLock lock(&m_lock);
     Revoke();
     if (!IsEnabled())
         return S_FALSE;
@@ -50,7 +47,7 @@ HRESULT CVeltoGraphRegistration::Register(IFilterGraph* graph) {
 }
 
 HRESULT CVeltoGraphRegistration::Revoke() {
-    CHeldCriticalSection lock(&m_lock);
+    CAutoLock lock(&m_lock);
     if (m_dwCookie == 0)
         return S_FALSE;
     const DWORD cookie = m_dwCookie;

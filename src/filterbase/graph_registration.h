@@ -33,5 +33,5 @@ public:
 
 private:
     DWORD m_dwCookie = 0;
-    CRITICAL_SECTION m_lock;
+    CCritSec m_lock; // re-entrant: Register revokes while holding it
 };

@@ -2,20 +2,12 @@
 
 #include <new>
 
-#include "filterbase/scoped_handles.h"
-
 namespace {
 
 // The registry, a global object of the module: built by the runtime before the module's entry
 // runs and destroyed after it has handled the detach.
-class PageRegistry {
-public:
-    PageRegistry() { InitializeCriticalSection(&m_lock); }
-    ~PageRegistry() { DeleteCriticalSection(&m_lock); }
-    PageRegistry(const PageRegistry&) = delete;
-    PageRegistry& operator=(const PageRegistry&) = delete;
-
-    CRITICAL_SECTION m_lock;
+struct PageRegistry {
+    CCritSec m_lock;
     std::vector<VeltoPageEntry> m_list;
 };
 
@@ -23,18 +15,17 @@ PageRegistry g_pageRegistry;
 
 } // namespace
 
-CVeltoPageListHold::CVeltoPageListHold(CRITICAL_SECTION* lock,
-                                       const std::vector<VeltoPageEntry>& list)
+CVeltoPageListHold::CVeltoPageListHold(CCritSec* lock, const std::vector<VeltoPageEntry>& list)
     : m_lock(lock), m_list(list) {
-    EnterCriticalSection(m_lock);
+    m_lock->Lock();
 }
 
 CVeltoPageListHold::~CVeltoPageListHold() {
-    LeaveCriticalSection(m_lock);
+    m_lock->Unlock();
 }
 
 HRESULT CVeltoPropertyPageLoader::RegisterPage(GUID pageClsid, GUID filterClsid) {
-    CHeldCriticalSection lock(&g_pageRegistry.m_lock);
+    CAutoLock lock(&g_pageRegistry.m_lock);
     for (const VeltoPageEntry& entry : g_pageRegistry.m_list)
         if (IsEqualGUID(entry.pageClsid, pageClsid) && IsEqualGUID(entry.filterClsid, filterClsid))
             return S_OK;

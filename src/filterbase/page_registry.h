@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "platform/win32/windows.h"
+#include "platform/dshow/critical_section.h"
 
 struct VeltoPageEntry {
     GUID pageClsid;
@@ -18,7 +18,7 @@ struct VeltoPageEntry {
 // lives.
 class CVeltoPageListHold {
 public:
-    CVeltoPageListHold(CRITICAL_SECTION* lock, const std::vector<VeltoPageEntry>& list);
+    CVeltoPageListHold(CCritSec* lock, const std::vector<VeltoPageEntry>& list);
     ~CVeltoPageListHold();
     CVeltoPageListHold(const CVeltoPageListHold&) = delete;
     CVeltoPageListHold& operator=(const CVeltoPageListHold&) = delete;
@@ -27,7 +27,7 @@ public:
     const std::vector<VeltoPageEntry>& List() const { return m_list; }
 
 private:
-    CRITICAL_SECTION* const m_lock;
+    CCritSec* const m_lock;
     const std::vector<VeltoPageEntry>& m_list;
 };
 

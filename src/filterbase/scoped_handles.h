@@ -1,5 +1,4 @@
-// Small owners used across the foundation: an interface reference and a held critical section,
-// each released when it goes out of scope.
+// CHeldInterface: an interface reference released when it goes out of scope.
 #pragma once
 
 #include "platform/win32/windows.h"
@@ -23,18 +22,4 @@ public:
 
 private:
     T* m_p = nullptr;
-};
-
-// Holds a critical section for its scope.
-class CHeldCriticalSection {
-public:
-    explicit CHeldCriticalSection(CRITICAL_SECTION* lock) : m_lock(lock) {
-        EnterCriticalSection(m_lock);
-    }
-    ~CHeldCriticalSection() { LeaveCriticalSection(m_lock); }
-    CHeldCriticalSection(const CHeldCriticalSection&) = delete;
-    CHeldCriticalSection& operator=(const CHeldCriticalSection&) = delete;
-
-private:
-    CRITICAL_SECTION* const m_lock;
 };
