@@ -1,26 +1,20 @@
 #include "encoder_settings/avc_settings.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "settings_block_test_support.h"
 
-std::vector<unsigned char> ReadGolden(const char* name) {
-    std::ifstream in(std::string(KORVAN_ENCODER_SETTINGS_TEST_DATA) + "/block/" + name,
-                     std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
+namespace {
 
 const unsigned char* Bytes(const CKorvanAVCSettings& s) {
     return reinterpret_cast<const unsigned char*>(s.GetData());
 }
 
 TEST(AVCSettingsDefaults, FreshHolderHoldsTheDefaultBlockByteForByte) {
-    const std::vector<unsigned char> golden = ReadGolden("default_block.bin");
+    const std::vector<unsigned char> golden = block_test::DefaultBlock();
     ASSERT_EQ(golden.size(), 775u) << "golden block missing (make_default_block.py)";
 
     CKorvanAVCSettings settings;

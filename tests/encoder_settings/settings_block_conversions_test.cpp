@@ -518,15 +518,12 @@ TEST_F(BlockConversions, CellsWrittenWithTheirFlags) {
     EXPECT_EQ(cells.sName.flag, -1) << "the name is emptied, not marked";
     EXPECT_EQ(cells.sIcon.value, "icon");
 
-    // Every cell of the document but five carries flag 1.
-    settings_test::Document document(SaveText(&cells));
+    // Every cell but five carries flag 1.
     int written = 0;
-    for (TiXmlElement* cell = document.Root()->FirstChildElement(); cell;
-         cell = cell->NextSiblingElement()) {
-        const std::string key = cell->ValueStr();
+    for (const auto& [key, flag] : block_test::CellFlags(cells)) {
         const bool untouched = key == "sName" || key == "sDescription" || key == "sIcon" ||
                                key == "iRCCustomMatrixSize" || key == "sCustomMatrix";
-        EXPECT_STREQ(cell->Attribute("flag"), untouched ? "-1" : "1") << key;
+        EXPECT_EQ(flag, untouched ? "-1" : "1") << key;
         written += untouched ? 0 : 1;
     }
     EXPECT_EQ(written, 71);
@@ -615,13 +612,8 @@ TEST_F(BlockConversions, FlatProfileCrossesTheSixteenBySixteenFlags) {
 // document deleted twice or used after deletion stops AddressSanitizer.
 class PageControlOwnership : public ::testing::Test {
 protected:
-    // An end-user profile whose cells hold the default block with the given bitrate.
     static KorvanAVCEncoderEUProfile* Profile(LONG bitrate) {
-        CKorvanAVCSettings defaults;
-        auto* cells = new KorvanAVCEncoderEUProfile;
-        EXPECT_EQ(defaults.ToEUProfile(cells), S_OK);
-        cells->iRCBitrate.value = bitrate;
-        return cells;
+        return block_test::DefaultCells(bitrate);
     }
     LONG Bitrate() const { return m_settings.GetData()->iBitrate; }
 

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <variant>
@@ -16,6 +19,7 @@
 #include "encoder_settings/profile_end_user.h"
 #include "platform/win32/bstr.h"
 #include "platform/win32/code_pages.h"
+#include "settings_test_support.h"
 
 namespace block_test {
 
@@ -27,6 +31,13 @@ inline std::vector<unsigned char> Bytes(const CKorvanAVCSettings& settings) {
     if (!data)
         return {};
     return std::vector<unsigned char>(data, data + kBlockSize);
+}
+
+// The golden default block, written from the layout's default-content table.
+inline std::vector<unsigned char> DefaultBlock() {
+    std::ifstream in(std::string(KORVAN_ENCODER_SETTINGS_TEST_DATA) + "/block/default_block.bin",
+                     std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
 }
 
 // A field value in the block's own encoding: 32-bit integers, one-byte booleans, doubles, the
@@ -80,6 +91,28 @@ inline std::string OnlyFieldChanged(const std::vector<unsigned char>& before,
                    std::to_string(want);
     }
     return "";
+}
+
+// A new end-user profile holding the default settings with a bitrate and statistics file name
+// of its own; the caller owns it.
+inline KorvanAVCEncoderEUProfile* DefaultCells(LONG bitrate,
+                                               const std::u16string& statsFile = u"") {
+    CKorvanAVCSettings defaults;
+    auto* cells = new KorvanAVCEncoderEUProfile;
+    EXPECT_EQ(defaults.ToEUProfile(cells), S_OK);
+    cells->iRCBitrate.value = bitrate;
+    cells->wsRCIntermeiateFile.value = statsFile;
+    return cells;
+}
+
+// Each cell's key and flag text, as the end-user profile's document carries them.
+inline std::map<std::string, std::string> CellFlags(KorvanAVCEncoderEUProfile& cells) {
+    settings_test::Document document(settings_test::SaveText(&cells));
+    std::map<std::string, std::string> flags;
+    for (TiXmlElement* cell = document.Root()->FirstChildElement(); cell;
+         cell = cell->NextSiblingElement())
+        flags[cell->ValueStr()] = cell->Attribute("flag") ? cell->Attribute("flag") : "";
+    return flags;
 }
 
 // A page-control document whose list holds the given end-user profiles (taken over).

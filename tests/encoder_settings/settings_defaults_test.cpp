@@ -2,8 +2,6 @@
 // byte for byte against the golden block in avc_settings_test.cpp; here, what the reset and the
 // start-defaults document keep, replace and carry.
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,15 +16,11 @@
 namespace {
 
 using block_test::Bytes;
+using block_test::CellFlags;
+using block_test::DefaultBlock;
 using settings_test::Document;
 using settings_test::FirstDifference;
 using settings_test::SaveText;
-
-std::vector<unsigned char> DefaultBlock() {
-    std::ifstream in(std::string(KORVAN_ENCODER_SETTINGS_TEST_DATA) + "/block/default_block.bin",
-                     std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
 
 // A holder whose settings are far from the defaults.
 void Disturb(CKorvanAVCSettings& settings) {
@@ -119,16 +113,13 @@ TEST_F(StartDefaults, ProfileCarriesTheDefaultBlock) {
 }
 
 TEST_F(StartDefaults, EveryCellFilledButIconAndCustomMatrix) {
-    Document document(SaveText(Profile()));
-    ASSERT_NE(document.Root(), nullptr);
-    int cells = 0;
-    for (TiXmlElement* cell = document.Root()->FirstChildElement(); cell;
-         cell = cell->NextSiblingElement(), ++cells) {
-        const std::string key = cell->ValueStr();
+    ASSERT_NE(Profile(), nullptr);
+    const auto flags = CellFlags(*Profile());
+    EXPECT_EQ(flags.size(), 76u);
+    for (const auto& [key, flag] : flags) {
         const bool fresh = key == "sIcon" || key == "iRCCustomMatrixSize" || key == "sCustomMatrix";
-        EXPECT_STREQ(cell->Attribute("flag"), fresh ? "-1" : "1") << key;
+        EXPECT_EQ(flag, fresh ? "-1" : "1") << key;
     }
-    EXPECT_EQ(cells, 76);
 }
 
 // The document's other members stay as its constructor made them: the fresh document's golden

@@ -2,8 +2,6 @@
 // five export forms, the text conversion at the interface, and documents that go out and come
 // back in.
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,17 +22,13 @@ namespace {
 
 using block_test::Bstr;
 using block_test::Bytes;
+using block_test::DefaultBlock;
+using block_test::DefaultCells;
 using block_test::PageControlWith;
 using settings_test::Document;
 using settings_test::FirstDifference;
 using settings_test::LoadAs;
 using settings_test::SaveText;
-
-std::vector<unsigned char> DefaultBlock() {
-    std::ifstream in(std::string(KORVAN_ENCODER_SETTINGS_TEST_DATA) + "/block/default_block.bin",
-                     std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
 
 // Narrow document text as a caller hands it over: widened in the ANSI code page.
 std::u16string Wide(const std::string& text) {
@@ -54,16 +48,6 @@ std::string Export(CKorvanAVCSettings& settings, const char16_t* form, HRESULT* 
     else
         EXPECT_EQ(result, S_OK);
     return text.Narrow();
-}
-
-// An end-user profile made from a holder's block, with a bitrate of its own.
-KorvanAVCEncoderEUProfile* Cells(LONG bitrate, const std::u16string& statsFile = u"") {
-    CKorvanAVCSettings defaults;
-    auto* cells = new KorvanAVCEncoderEUProfile;
-    EXPECT_EQ(defaults.ToEUProfile(cells), S_OK);
-    cells->iRCBitrate.value = bitrate;
-    cells->wsRCIntermeiateFile.value = statsFile;
-    return cells;
 }
 
 std::string PageControlText(std::vector<CPSDOM*> items, LONG choice = -1) {
@@ -120,7 +104,7 @@ TEST(SettingsXmlLoad, OutcomeTable) {
          BlockAfter::kZero, ControlAfter::kUnchanged},
         {"structured profile", false, FreshText<KorvanPropertyAVCProfile2>(), E_INVALIDARG,
          BlockAfter::kZero, ControlAfter::kUnchanged},
-        {"end-user profile", false, SaveText(std::unique_ptr<CPSDOM>(Cells(900)).get()),
+        {"end-user profile", false, SaveText(std::unique_ptr<CPSDOM>(DefaultCells(900)).get()),
          E_INVALIDARG, BlockAfter::kZero, ControlAfter::kUnchanged},
         {"single group", false, FreshText<KorvanAVCRateControl>(), E_INVALIDARG, BlockAfter::kZero,
          ControlAfter::kUnchanged},
@@ -131,14 +115,14 @@ TEST(SettingsXmlLoad, OutcomeTable) {
         {"page control with an empty list", false, PageControlText({}), E_INVALIDARG,
          BlockAfter::kNone, ControlAfter::kNone},
         {"page control choosing a structured profile", false,
-         PageControlText({Cells(900), new KorvanPropertyAVCProfile2}, 1), E_INVALIDARG,
+         PageControlText({DefaultCells(900), new KorvanPropertyAVCProfile2}, 1), E_INVALIDARG,
          BlockAfter::kNone, ControlAfter::kNone},
         {"page control whose profile does not convert", false,
-         PageControlText({Cells(900, tooLong)}), E_FAIL, BlockAfter::kFirst160,
+         PageControlText({DefaultCells(900, tooLong)}), E_FAIL, BlockAfter::kFirst160,
          ControlAfter::kUnchanged, 900},
         {"flat profile", false, FlatText(310, 900), S_OK, BlockAfter::kFilled,
          ControlAfter::kUnchanged, 900},
-        {"page control", false, PageControlText({Cells(800), Cells(900)}, 1), S_OK,
+        {"page control", false, PageControlText({DefaultCells(800), DefaultCells(900)}, 1), S_OK,
          BlockAfter::kFilled, ControlAfter::kNew, 900},
     };
     for (const LoadRow& row : rows) {
@@ -299,7 +283,7 @@ TEST(SettingsXmlExport, HeldDocumentAndStartDefaults) {
     EXPECT_EQ(SaveText(settings.GetPageControl()), start);
 
     // A loaded document is the one handed back.
-    const std::string loaded = PageControlText({Cells(800), Cells(900)}, 0);
+    const std::string loaded = PageControlText({DefaultCells(800), DefaultCells(900)}, 0);
     ASSERT_EQ(Load(settings, loaded), S_OK);
     EXPECT_EQ(Export(settings, u"KorvanEncoderPropertyPageControl"), loaded);
 }
@@ -353,7 +337,8 @@ protected:
     // A holder whose settings come from a page-control document far from the defaults, with a
     // statistics file name outside ASCII (one of its UTF-8 bytes has no Windows-1252 character).
     void SetUp() override {
-        KorvanAVCEncoderEUProfile* cells = Cells(2500, u"D:\\\u00C1rbol \u20AC\\pass\u00E9.stats");
+        KorvanAVCEncoderEUProfile* cells =
+            DefaultCells(2500, u"D:\\\u00C1rbol \u20AC\\pass\u00E9.stats");
         cells->eAVCLevel.value = 410;
         cells->eRCRateControlMode.value = kRCModeABRSecondPass;
         cells->bBFUseBFrames.value = true;
