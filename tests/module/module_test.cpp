@@ -125,16 +125,24 @@ TEST(ModuleEntry, AttachSelectsTheProcessorPathOnce) {
     EXPECT_EQ(KorvanIppStaticInitCalls(), 1);
 }
 
-TEST(ModuleEntry, HandsOutFactoriesWhoseClassesAreNotBuiltYet) {
+TEST(ModuleEntry, HandsOutAFactoryForEveryClass) {
     for (const CLSID* clsid : {&kDecoderClsid, &kAboutPageClsid, &kEncoderClsid}) {
         ComPtr<IClassFactory> factory;
         ASSERT_EQ(DllGetClassObject(*clsid, IID_IClassFactory, factory.OutVoid()), S_OK);
         EXPECT_EQ(DllCanUnloadNow(), S_FALSE); // a live factory keeps the module
         ComPtr<IUnknown> object;
-        EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, object.OutVoid()), E_NOTIMPL);
-        EXPECT_FALSE(object);
+        // Aggregation is asked for with IUnknown only, whatever the class.
         EXPECT_EQ(factory->CreateInstance(factory.Get(), IID_IBaseFilter, object.OutVoid()),
                   E_NOINTERFACE);
+        EXPECT_FALSE(object);
+    }
+    // The encoder is not built yet: its factory fails cleanly.
+    {
+        ComPtr<IClassFactory> factory;
+        ASSERT_EQ(DllGetClassObject(kEncoderClsid, IID_IClassFactory, factory.OutVoid()), S_OK);
+        ComPtr<IUnknown> object;
+        EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, object.OutVoid()), E_NOTIMPL);
+        EXPECT_FALSE(object);
     }
     EXPECT_EQ(DllCanUnloadNow(), S_OK);
     ComPtr<IUnknown> none;
