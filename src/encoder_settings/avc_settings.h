@@ -79,6 +79,7 @@ public:
     // failure document stays the caller's. E_POINTER for NULL or a chosen position without item;
     // E_INVALIDARG for an empty list or a chosen item that is no end-user profile, which also
     // leaves neither block nor page control; FromEUProfile's failures leave the page control.
+    // Given the held document itself, a success keeps it and a refusal hands it back undeleted.
     HRESULT FromPageControl(KorvanEncoderPropertyPageControl* document);
     // Sets every member the block carries through the member's own setter (a refused value
     // leaves the member as it was) and empties the custom matrix text. The profile's own texts,
@@ -97,10 +98,11 @@ public:
     // thread's ANSI code page; the wide fields inside a document are UTF-8 bytes.
 
     // Loads a flat profile or a page-control document into a new block; a page-control document
-    // is kept. E_POINTER for NULL xml or text that yields no object, E_INVALIDARG for an empty
-    // text or a document of another type (both after E_POINTER's case leave a zero-filled
-    // block), E_OUTOFMEMORY, or the conversion's failure. Only NULL xml and an empty text leave
-    // the previous settings.
+    // is then held and the one held before deleted. Only NULL xml (E_POINTER) and an empty text
+    // (E_INVALIDARG) keep the previous settings. Past them the old block is gone: text that
+    // yields no object (E_POINTER) or a document of another type (E_INVALIDARG) leaves a
+    // zero-filled block; a failed conversion answers its own result and leaves the block it
+    // left (none for a flat profile). E_OUTOFMEMORY when no block can be had.
     HRESULT LoadXml(LPCWSTR xml);
     // Exports the settings in the form className names (NULL: the structured profile):
     // "KorvanPropertyAVCProfile2", "KorvanPropertyAVCProfile" (a fresh flat profile, not the

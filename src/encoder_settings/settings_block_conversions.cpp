@@ -120,8 +120,7 @@ template <class Source, class Convert>
 HRESULT FillThroughProfile2(CKorvanAVCSettings& holder, const Source* source, Convert convert) {
     if (!source)
         return E_POINTER;
-    holder.FreeData();
-    HRESULT hr = holder.AllocData(0, kKorvanAVCSettingsDataVersion);
+    HRESULT hr = holder.AllocData(0, kKorvanAVCSettingsDataVersion); // releases the old block
     if (FAILED(hr))
         return hr;
     if (!holder.GetData())
@@ -138,8 +137,7 @@ HRESULT FillThroughProfile2(CKorvanAVCSettings& holder, const Source* source, Co
 HRESULT CKorvanAVCSettings::FromProfile2(const KorvanPropertyAVCProfile2* profile) {
     if (!profile)
         return E_POINTER;
-    FreeData();
-    const HRESULT hr = AllocData(0, kKorvanAVCSettingsDataVersion);
+    const HRESULT hr = AllocData(0, kKorvanAVCSettingsDataVersion); // releases the old block
     if (FAILED(hr))
         return hr;
     if (!m_pData)
@@ -171,9 +169,8 @@ HRESULT CKorvanAVCSettings::FromEUProfile(const KorvanAVCEncoderEUProfile* profi
 HRESULT CKorvanAVCSettings::FromPageControl(KorvanEncoderPropertyPageControl* document) {
     if (!document)
         return E_POINTER;
-    // A document that cannot be applied takes the held one with it, so the settings and the
-    // document the holder would export can never disagree. Handed back undeleted when the caller
-    // passed the held document itself.
+    // A document that cannot be applied drops the block and the held document alike; the held
+    // document is handed back undeleted when it is the one the caller passed.
     auto dropHeld = [this, document] {
         FreeData();
         if (m_pPageControl.get() == document)
