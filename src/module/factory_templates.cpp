@@ -1,5 +1,6 @@
 #include "module/factory_templates.h"
 
+#include "decoder/h264_decoder_filter.h"
 #include "module/cpu_dispatch.h"
 #include "module/pending_create_functions.h"
 
@@ -55,7 +56,7 @@ const AMOVIESETUP_FILTER kEncoderSetup = {&kEncoderClsid, u"Korvan Encoder", MER
 // The create functions named here are placeholders until their classes
 // land (see pending_create_functions.h).
 CFactoryTemplate g_Templates[] = {
-    {u"Korvan Decoder", &korvan::module::kDecoderClsid, PendingDecoderFilterCreateInstance,
+    {u"Korvan Decoder", &korvan::module::kDecoderClsid, CVeltoH264DecoderFilter::CreateInstance,
      InitCpuDispatch, &korvan::module::kDecoderSetup},
     {u"About", &korvan::module::kAboutPageClsid, PendingAboutPageCreateInstance, InitCpuDispatch,
      nullptr},

@@ -12,10 +12,6 @@ CUnknown* NotYetBuilt(HRESULT* phr) {
 
 } // namespace
 
-CUnknown* CALLBACK PendingDecoderFilterCreateInstance(LPUNKNOWN, HRESULT* phr) {
-    return NotYetBuilt(phr);
-}
-
 CUnknown* CALLBACK PendingAboutPageCreateInstance(LPUNKNOWN pUnkOuter, HRESULT* phr) {
     return CVeltoFilterAboutPropertyPage::CreateInstance(pUnkOuter, phr);
 }

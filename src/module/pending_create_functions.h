@@ -2,7 +2,6 @@
 // them. The decoder's and the encoder's are still placeholders: each answers NULL with
 // E_NOTIMPL, so registration works and creation fails cleanly. When a class lands, name its
 // real create function in g_Templates and delete its placeholder here:
-//   decoder filter  CVeltoH264DecoderFilter::CreateInstance   (src/decoder)
 //   encoder filter  CKorvanEncoder::CreateInstance             (src/encoder)
 // The About page has landed: its entry reaches CVeltoFilterAboutPropertyPage::CreateInstance
 // (src/filterbase) through PendingAboutPageCreateInstance until the table names it directly.
@@ -10,6 +9,5 @@
 
 #include "platform/dshow/unknown.h"
 
-CUnknown* CALLBACK PendingDecoderFilterCreateInstance(LPUNKNOWN pUnkOuter, HRESULT* phr);
 CUnknown* CALLBACK PendingAboutPageCreateInstance(LPUNKNOWN pUnkOuter, HRESULT* phr);
 CUnknown* CALLBACK PendingEncoderCreateInstance(LPUNKNOWN pUnkOuter, HRESULT* phr);
