@@ -235,7 +235,8 @@ TEST(ModuleRegistration, WritesAndRemovesTheComEntriesAndFilterRecords) {
 }
 
 // The shared library COM loads: only its entry points are visible, it
-// registers its own path, and its classes fail cleanly until they are built.
+// registers its own path, creates its classes through COM, and the one not built yet fails
+// cleanly.
 TEST(ModuleRegistration, SharedModuleRegistersItselfAndLoadsThroughCom) {
     TempRegistry hive;
     const std::u16string path = Widen(KORVAN_MODULE_PATH);
@@ -255,10 +256,17 @@ TEST(ModuleRegistration, SharedModuleRegistersItselfAndLoadsThroughCom) {
     ExpectRegistered(path);
     EXPECT_EQ(FiltersForH264(TRUE), (std::vector<std::u16string>{DisplayName(kDecoderClsid)}));
 
-    ComPtr<IBaseFilter> decoder;
-    EXPECT_EQ(CoCreateInstance(kDecoderClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                               decoder.OutVoid()),
-              E_NOTIMPL);
+    {
+        ComPtr<IBaseFilter> decoder;
+        EXPECT_EQ(CoCreateInstance(kDecoderClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                   decoder.OutVoid()),
+                  S_OK);
+        EXPECT_EQ(entry("DllCanUnloadNow")(), S_FALSE); // a live object keeps the module
+        ComPtr<IBaseFilter> encoder;
+        EXPECT_EQ(CoCreateInstance(kEncoderClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                   encoder.OutVoid()),
+                  E_NOTIMPL);
+    }
     EXPECT_EQ(entry("DllCanUnloadNow")(), S_OK);
     CoFreeUnusedLibraries();
 
