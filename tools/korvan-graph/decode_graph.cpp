@@ -1,0 +1,150 @@
+#include "decode_graph.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "com_ref.h"
+#include "packet_source_filter.h"
+#include "picture_writer_filter.h"
+#include "platform/graph/com_activation.h"
+#include "platform/win32/code_pages.h"
+
+namespace korvan::host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string HexResult(HRESULT hr) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%08X", static_cast<unsigned>(hr));
+    return text;
+}
+
+// Holds a filter made with new for as long as the graph may use it.
+template <class T> class FilterRef {
+public:
+    explicit FilterRef(T* filter) : m_filter(filter) { m_filter->AddRef(); }
+    ~FilterRef() { m_filter->Release(); }
+    FilterRef(const FilterRef&) = delete;
+    FilterRef& operator=(const FilterRef&) = delete;
+    T* operator->() const { return m_filter; }
+    T* Get() const { return m_filter; }
+
+private:
+    T* m_filter;
+};
+
+// The name of the first filter in the graph that is neither of the two given.
+std::string InsertedFilterName(IGraphBuilder* graph, IBaseFilter* a, IBaseFilter* b) {
+    ComRef<IEnumFilters> filters;
+    if (FAILED(graph->EnumFilters(filters.Out())) || !filters)
+        return std::string();
+    std::string name;
+    IBaseFilter* filter = nullptr;
+    ULONG fetched = 0;
+    while (filters->Next(1, &filter, &fetched) == S_OK && fetched == 1) {
+        FILTER_INFO info{};
+        if (name.empty() && filter != a && filter != b && SUCCEEDED(filter->QueryFilterInfo(&info)))
+            name = KorvanToNarrow(CP_UTF8, std::u16string(info.achName));
+        if (info.pGraph)
+            info.pGraph->Release();
+        filter->Release();
+    }
+    return name;
+}
+
+DecodeOutcome Failure(DecodeOutcome outcome, std::string error, HRESULT hr = S_OK) {
+    outcome.ok = false;
+    outcome.error = std::move(error);
+    outcome.hr = hr;
+    return outcome;
+}
+
+} // namespace
+
+LONG SampleSizeFor(LONG width, LONG height) {
+    // An access unit stays far below two uncompressed 4:2:0 pictures.
+    const int64_t picture = static_cast<int64_t>(width) * height * 3;
+    return static_cast<LONG>(std::clamp<int64_t>(picture, 1 << 20, 256 << 20));
+}
+
+DecodeOutcome RunDecodeGraph(DecodeRequest request) {
+    DecodeOutcome outcome;
+    ComRef<IGraphBuilder> graph;
+    HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_IGraphBuilder, graph.OutVoid());
+    if (FAILED(hr))
+        return Failure(outcome, "cannot create a filter graph (" + HexResult(hr) + ")", hr);
+    ComRef<IMediaControl> control;
+    ComRef<IMediaEventEx> events;
+    if (FAILED(graph->QueryInterface(IID_IMediaControl, control.OutVoid())) ||
+        FAILED(graph->QueryInterface(IID_IMediaEventEx, events.OutVoid())))
+        return Failure(outcome, "the filter graph has no media control", E_NOINTERFACE);
+
+    FilterRef<CPacketSourceFilter> source(new CPacketSourceFilter(
+        std::move(request.types), std::move(request.reader), request.sampleSize));
+    FilterRef<CPictureWriterFilter> writer(new CPictureWriterFilter(request.format, request.sink));
+    if (FAILED(hr = graph->AddFilter(source.Get(), u"Source")) ||
+        FAILED(hr = graph->AddFilter(writer.Get(), u"Writer")))
+        return Failure(outcome, "cannot build the graph (" + HexResult(hr) + ")", hr);
+    hr = graph->Connect(source->GetPin(0), writer->GetPin(0));
+    if (FAILED(hr)) {
+        return Failure(outcome,
+                       std::string("no registered decoder turns this stream into ") +
+                           PictureFormatName(request.format) + " (" + HexResult(hr) + ")",
+                       hr);
+    }
+    outcome.decoder = InsertedFilterName(graph.Get(), source.Get(), writer.Get());
+    outcome.layout = writer->Layout();
+
+    const Clock::time_point started = Clock::now();
+    auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
+    hr = control->Run();
+    if (FAILED(hr)) {
+        control->Stop();
+        return Failure(outcome, "the graph cannot run (" + HexResult(hr) + ")", hr);
+    }
+    LONG result = 0;
+    HRESULT resultCode = S_OK;
+    while (result == 0) {
+        LONG code = 0;
+        LONG_PTR param1 = 0, param2 = 0;
+        if (events->GetEvent(&code, &param1, &param2, request.progressMs) != S_OK) {
+            if (request.progress)
+                request.progress(writer->Pictures(), seconds());
+            if (request.timeoutMs > 0 && seconds() * 1000 > request.timeoutMs) {
+                result = EC_USERABORT;
+                resultCode = E_ABORT;
+            }
+            continue;
+        }
+        if (code == EC_COMPLETE || code == EC_ERRORABORT || code == EC_USERABORT) {
+            result = code;
+            resultCode = static_cast<HRESULT>(param1);
+        }
+        events->FreeEventParams(code, param1, param2);
+    }
+    outcome.seconds = seconds();
+    control->Stop();
+    outcome.pictures = writer->Pictures();
+    outcome.layout = writer->Layout();
+
+    if (FAILED(source->ReadError()))
+        return Failure(outcome,
+                       source->ReadError() == E_OUTOFMEMORY
+                           ? "an access unit is larger than the source's samples"
+                           : "the input cannot be read to its end",
+                       source->ReadError());
+    if (FAILED(writer->WriteError()))
+        return Failure(outcome, "the pictures cannot be written", writer->WriteError());
+    if (result == EC_USERABORT)
+        return Failure(outcome, "decoding did not end in time", resultCode);
+    if (result == EC_ERRORABORT)
+        return Failure(outcome, "the stream cannot be decoded (" + HexResult(resultCode) + ")",
+                       resultCode);
+    outcome.ok = true;
+    return outcome;
+}
+
+} // namespace korvan::host
