@@ -121,6 +121,11 @@ int RunDecodeCommand(const Arguments& args) {
         PrintError(error);
         return 1;
     }
+    CPictureFile file;
+    if (!file.Open(options.output, options.container, &error)) {
+        PrintError(error);
+        return 1;
+    }
     std::string module;
     bool registeredNow = false;
     if (!FindModule(&module, &error) || !EnsureModuleRegistered(module, &registeredNow, &error)) {
@@ -129,11 +134,6 @@ int RunDecodeCommand(const Arguments& args) {
     }
     if (registeredNow)
         std::fprintf(stderr, "korvan-graph: registered %s\n", module.c_str());
-    CPictureFile file;
-    if (!file.Open(options.output, options.container, &error)) {
-        PrintError(error);
-        return 1;
-    }
 
     CComScope com;
     DecodeOutcome outcome;

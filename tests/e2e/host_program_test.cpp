@@ -1,0 +1,160 @@
+// korvan-graph run as a process, as a user runs it: its output against ffmpeg's decode, and its
+// answers to bad input.
+#include "e2e_support.h"
+
+// After the platform's headers: <fcntl.h> defines LOCK_WRITE, a name IStream's lock types use.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class HostProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/korvan-graph-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override {
+        for (const char* name : {"out", "err", "pictures.y4m", "pictures.rgb"})
+            unlink((m_dir + "/" + name).c_str());
+        rmdir(m_dir.c_str());
+    }
+    // Runs the program with args, its registry the test's own hive (KORVAN_REGISTRY).
+    ProgramRun Program(std::vector<std::string> args) {
+        args.insert(args.begin(), KORVAN_GRAPH_PROGRAM);
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        const std::string out = m_dir + "/out", err = m_dir + "/err";
+        posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        ProgramRun run;
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        posix_spawn_file_actions_destroy(&files);
+        run.out = ReadAll(out);
+        run.err = ReadAll(err);
+        return run;
+    }
+    std::string Path(const char* name) const { return m_dir + "/" + name; }
+
+    korvan::testing::TempRegistry m_registry; // inherited by the program
+    std::string m_dir;
+};
+
+// The pictures of a YUV4MPEG2 file, each frame's bytes.
+std::vector<e2e::Bytes> Y4mPictures(const std::string& file, size_t pictureBytes) {
+    const std::string text = ReadAll(file);
+    std::vector<e2e::Bytes> pictures;
+    size_t pos = text.find('\n');
+    EXPECT_EQ(text.rfind("YUV4MPEG2 W176 H144 F25:1", 0), 0u);
+    while (pos != std::string::npos && pos + 1 < text.size()) {
+        const size_t frame = pos + 1;
+        EXPECT_EQ(text.compare(frame, 6, "FRAME\n"), 0);
+        const size_t data = frame + 6;
+        if (data + pictureBytes > text.size()) {
+            ADD_FAILURE() << "a frame cut short";
+            break;
+        }
+        pictures.emplace_back(text.begin() + data, text.begin() + data + pictureBytes);
+        pos = data + pictureBytes - 1;
+    }
+    return pictures;
+}
+
+TEST_F(HostProgramTest, DecodesAnMp4FileIntoFfmpegsPictures) {
+    const ProgramRun run =
+        Program({"decode", e2e::FixturePath("high_qcif.mp4"), Path("pictures.y4m")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // The hive was empty: the program registered the module it was built with.
+    EXPECT_NE(run.err.find("registered"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("10 pictures of 176x144"), std::string::npos) << run.out;
+    const std::vector<std::string> reference = e2e::ReferenceMd5s("high_qcif.264");
+    const std::vector<e2e::Bytes> pictures = Y4mPictures(Path("pictures.y4m"), 176 * 144 * 3 / 2);
+    ASSERT_EQ(pictures.size(), reference.size());
+    for (size_t i = 0; i < pictures.size(); ++i)
+        EXPECT_EQ(e2e::Md5(pictures[i]), reference[i]) << i;
+
+    // Registered now: the next run says nothing about it.
+    const ProgramRun again = Program({"decode", e2e::FixturePath("small_100x60.264"),
+                                      Path("pictures.rgb"), "--format", "rgb24"});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(ReadAll(Path("pictures.rgb")).size(), 6u * 100 * 60 * 3);
+}
+
+TEST_F(HostProgramTest, BadInputGivesOneLineAndANonZeroExit) {
+    const std::string bad = e2e::FixturePath("README.md");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {{"decode", Path("missing.264"), Path("pictures.y4m")}, 1, "cannot open"},
+        {{"decode", bad, Path("pictures.y4m")}, 1, "cannot open"},
+        {{"decode", e2e::FixturePath("high_qcif.264.framemd5"), Path("pictures.y4m")},
+         1,
+         "high_qcif.264.framemd5"},
+        {{"decode", e2e::FixturePath("high_qcif.264"), Path("pictures.y4m"), "--format", "rgb32"},
+         2,
+         "YV12"},
+        {{"decode", e2e::FixturePath("high_qcif.264"), Path("pictures.y4m"), "--format", "nv12"},
+         2,
+         "unknown format"},
+        {{"decode", e2e::FixturePath("high_qcif.264")}, 2, "an input and an output"},
+        {{"transcode"}, 2, "unknown command"},
+        {{"decode", e2e::FixturePath("high_qcif.264"), m_dir + "/no/such/dir/out.yuv"},
+         1,
+         "cannot create"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const ProgramRun run = Program(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        ASSERT_EQ(run.err.rfind("korvan-graph: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        if (c.exitCode == 1) { // usage errors add the usage lines
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        }
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST_F(HostProgramTest, RegistersAndUnregistersTheModule) {
+    ProgramRun run = Program({"register"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(korvan::host::RegisteredDecoderModule(), KORVAN_MODULE_PATH);
+    run = Program({"unregister"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(korvan::host::RegisteredDecoderModule(), "");
+    EXPECT_EQ(Program({"register", "now"}).exitCode, 2);
+}
+
+} // namespace

@@ -1,0 +1,276 @@
+// Scripted streams through the real decoder, found by the graph manager between the test source
+// and the test sink: output times with and without a frame duration, seeking, a media type that
+// changes inside the stream, and damaged streams.
+#include <random>
+
+#include "decoder/h264_test_streams.h"
+#include "e2e_support.h"
+#include "support/com_ptr.h"
+#include "support/test_sink.h"
+#include "support/test_source.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace {
+
+using decoder_test::AccessUnit;
+using e2e::Bytes;
+using korvan::testing::ComPtr;
+using korvan::testing::CTestSink;
+using korvan::testing::CTestSource;
+using korvan::testing::SourceStep;
+
+constexpr REFERENCE_TIME kFrame = 400000;
+constexpr size_t kQcifYv12 = 176 * 144 * 3 / 2;
+
+korvan::host::H264StreamInfo QcifInfo(REFERENCE_TIME frameDuration) {
+    korvan::host::H264StreamInfo info;
+    info.width = 176;
+    info.height = 144;
+    info.frameDuration = frameDuration;
+    return info;
+}
+
+CMediaType AnnexBType(REFERENCE_TIME frameDuration = kFrame) {
+    return korvan::host::H264SourceTypes(QcifInfo(frameDuration)).front();
+}
+
+// avc1 with the parameter sets of the stream's first access unit, 4-byte length fields.
+CMediaType Avc1Type(const AccessUnit& first) {
+    korvan::host::H264StreamInfo info = QcifInfo(kFrame);
+    info.framing = korvan::host::NalFraming::LengthPrefixed;
+    for (const Bytes& unit : first.units) {
+        if ((unit[0] & 0x1F) == 7 && info.sps.empty())
+            info.sps = unit;
+        if ((unit[0] & 0x1F) == 8 && info.pps.empty())
+            info.pps = unit;
+    }
+    return korvan::host::H264SourceTypes(info).front();
+}
+
+std::vector<AccessUnit> AccessUnits(const std::string& fixture) {
+    return decoder_test::SplitAccessUnits(decoder_test::ReadFixture(fixture));
+}
+
+SourceStep Unit(const Bytes& bytes, int k, bool sync) {
+    return SourceStep::Sample(bytes, k * kFrame, (k + 1) * kFrame, sync);
+}
+
+class StreamEventsTest : public ::testing::Test {
+protected:
+    void Build(CMediaType sourceType) {
+        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IGraphBuilder, m_graph.OutVoid()),
+                  S_OK);
+        ASSERT_EQ(m_control.QueryFrom(m_graph.Get(), IID_IMediaControl), S_OK);
+        ASSERT_EQ(m_events.QueryFrom(m_graph.Get(), IID_IMediaEventEx), S_OK);
+        m_source = new CTestSource({sourceType});
+        m_source->AddRef();
+        m_sink = new CTestSink();
+        m_sink->AddRef();
+        CMediaType yv12(&MEDIATYPE_Video);
+        yv12.SetSubtype(&MEDIASUBTYPE_YV12);
+        m_sink->AcceptTypes({yv12});
+        ASSERT_EQ(m_graph->AddFilter(m_source, u"source"), S_OK);
+        ASSERT_EQ(m_graph->AddFilter(m_sink, u"sink"), S_OK);
+        // The sink takes no H.264: the graph manager must put the registered decoder between.
+        ASSERT_EQ(m_graph->Connect(m_source->GetPin(0), m_sink->GetPin(0)), S_OK);
+    }
+    void TearDown() override {
+        if (m_control)
+            m_control->Stop();
+        m_control.Reset();
+        m_events.Reset();
+        m_graph.Reset();
+        if (m_source) {
+            EXPECT_EQ(m_source->Release(), 0u);
+        }
+        if (m_sink) {
+            EXPECT_EQ(m_sink->Release(), 0u);
+        }
+    }
+    // Plays the script and end of stream; the graph's completion code, 0 when none came.
+    LONG Play(std::vector<SourceStep> script) {
+        script.push_back(SourceStep::EndOfStream());
+        m_source->SetScript(std::move(script));
+        if (m_control->Run() != S_OK)
+            return -1;
+        LONG code = 0;
+        return m_events->WaitForCompletion(30000, &code) == S_OK ? code : 0;
+    }
+    // The pictures received after the last flush (all when there was none), as ffmpeg hashes
+    // them.
+    std::vector<std::string> PictureMd5s(bool afterFlush = false) {
+        AM_MEDIA_TYPE connected{};
+        EXPECT_EQ(m_sink->InputPin()->ConnectionMediaType(&connected), S_OK);
+        korvan::host::PictureLayout layout;
+        EXPECT_TRUE(korvan::host::DescribePicture(connected, &layout));
+        FreeMediaType(connected);
+        const std::vector<korvan::testing::ReceivedSample> samples = m_sink->Samples();
+        size_t first = 0;
+        bool flushed = false;
+        for (const korvan::testing::SinkEvent& e : m_sink->Events()) {
+            if (!afterFlush)
+                break;
+            if (e.kind == korvan::testing::SinkEvent::kEndFlush) {
+                flushed = true;
+                first = samples.size();
+            } else if (e.kind == korvan::testing::SinkEvent::kSample && flushed) {
+                first = e.sample;
+                flushed = false;
+            }
+        }
+        std::vector<std::string> md5s;
+        for (size_t i = first; i < samples.size(); ++i) {
+            EXPECT_EQ(samples[i].data.size(), kQcifYv12);
+            md5s.push_back(e2e::Md5(e2e::ShownBytes(layout, samples[i].data.data())));
+        }
+        return md5s;
+    }
+
+    e2e::RegisteredModule m_module;
+    ComPtr<IGraphBuilder> m_graph;
+    ComPtr<IMediaControl> m_control;
+    ComPtr<IMediaEventEx> m_events;
+    CTestSource* m_source = nullptr;
+    CTestSink* m_sink = nullptr;
+};
+
+TEST_F(StreamEventsTest, AFrameDurationGivesARunningClockFromTheFirstInputTime) {
+    Build(AnnexBType(kFrame));
+    std::vector<SourceStep> script;
+    const std::vector<AccessUnit> units = AccessUnits("high_qcif.264");
+    for (size_t k = 0; k < units.size(); ++k) // input times that a running clock ignores
+        script.push_back(SourceStep::Sample(units[k].bytes, 1000000 + 333333 * k,
+                                            1000000 + 333333 * (k + 1), units[k].idr));
+    ASSERT_EQ(Play(std::move(script)), EC_COMPLETE);
+    const std::vector<korvan::testing::ReceivedSample> samples = m_sink->Samples();
+    ASSERT_EQ(samples.size(), 10u);
+    for (size_t k = 0; k < samples.size(); ++k) {
+        EXPECT_EQ(samples[k].start, static_cast<REFERENCE_TIME>(1000000 + kFrame * k)) << k;
+        EXPECT_EQ(samples[k].stop, static_cast<REFERENCE_TIME>(1000000 + kFrame * (k + 1))) << k;
+        EXPECT_EQ(samples[k].mediaStart, static_cast<LONGLONG>(k + 1));
+        EXPECT_TRUE(samples[k].syncPoint);
+        EXPECT_EQ(samples[k].discontinuity, k == 0);
+    }
+    EXPECT_EQ(PictureMd5s(), e2e::ReferenceMd5s("high_qcif.264"));
+}
+
+TEST_F(StreamEventsTest, WithoutAFrameDurationPicturesTakeTheInputTimesInArrivalOrder) {
+    Build(AnnexBType(0));
+    std::vector<SourceStep> script;
+    const std::vector<AccessUnit> units = AccessUnits("bframes_qcif.264");
+    for (size_t k = 0; k < units.size(); ++k)
+        script.push_back(
+            SourceStep::Sample(units[k].bytes, 500000 * k + 7, 500000 * k + 500007, units[k].idr));
+    ASSERT_EQ(Play(std::move(script)), EC_COMPLETE);
+    const std::vector<korvan::testing::ReceivedSample> samples = m_sink->Samples();
+    ASSERT_EQ(samples.size(), units.size());
+    for (size_t k = 0; k < samples.size(); ++k) {
+        EXPECT_EQ(samples[k].start, static_cast<REFERENCE_TIME>(500000 * k + 7)) << k;
+        EXPECT_EQ(samples[k].stop, static_cast<REFERENCE_TIME>(500000 * k + 500007)) << k;
+    }
+    EXPECT_EQ(PictureMd5s(), e2e::ReferenceMd5s("bframes_qcif.264"));
+}
+
+TEST_F(StreamEventsTest, SeekingFlushesAndDecodesOnFromTheNewSegment) {
+    Build(AnnexBType());
+    const std::vector<AccessUnit> units = AccessUnits("second_idr_qcif.264");
+    ASSERT_EQ(units.size(), 8u);
+    ASSERT_TRUE(units[4].idr);
+    std::vector<SourceStep> script;
+    for (int k = 0; k < 6; ++k)
+        script.push_back(Unit(units[k].bytes, k, units[k].idr));
+    // Back to the second IDR, whose parameter sets only the first access unit carried.
+    script.push_back(SourceStep::Flush());
+    script.push_back(SourceStep::NewSegment(4 * kFrame, 8 * kFrame));
+    for (int k = 4; k < 8; ++k)
+        script.push_back(Unit(units[k].bytes, k - 4, units[k].idr));
+    ASSERT_EQ(Play(std::move(script)), EC_COMPLETE);
+
+    const std::vector<std::string> reference = e2e::ReferenceMd5s("second_idr_qcif.264");
+    const std::vector<std::string> afterSeek = PictureMd5s(true);
+    EXPECT_EQ(afterSeek, std::vector<std::string>(reference.begin() + 4, reference.end()));
+    const std::vector<std::string> all = PictureMd5s();
+    const size_t beforeSeek = all.size() - afterSeek.size();
+    EXPECT_LE(beforeSeek, 6u);
+    EXPECT_TRUE(std::equal(all.begin(), all.begin() + beforeSeek, reference.begin()));
+    // Times start again at 0 with the new segment.
+    const std::vector<korvan::testing::ReceivedSample> samples = m_sink->Samples();
+    EXPECT_EQ(samples[beforeSeek].start, 0);
+    EXPECT_EQ(samples.back().start, 3 * kFrame);
+}
+
+TEST_F(StreamEventsTest, AMediaTypeThatChangesInsideTheStreamKeepsDecoding) {
+    Build(AnnexBType());
+    const std::vector<AccessUnit> units = AccessUnits("second_idr_qcif.264");
+    std::vector<SourceStep> script;
+    for (int k = 0; k < 4; ++k)
+        script.push_back(Unit(units[k].bytes, k, units[k].idr));
+    // From the second IDR on, the splitter delivers length-prefixed units under avc1.
+    for (int k = 4; k < 8; ++k) {
+        SourceStep step = Unit(decoder_test::LengthPrefixed(units[k].units, 4), k, units[k].idr);
+        if (k == 4)
+            step.mediaType = Avc1Type(units[0]);
+        script.push_back(step);
+    }
+    ASSERT_EQ(Play(std::move(script)), EC_COMPLETE);
+    const std::vector<std::string> reference = e2e::ReferenceMd5s("second_idr_qcif.264");
+    const std::vector<std::string> md5s = PictureMd5s();
+    ASSERT_GE(md5s.size(), 4u);
+    // Pictures still in the decoder when the type changed are gone with it; the rest arrive.
+    const size_t before = md5s.size() - 4;
+    EXPECT_TRUE(std::equal(md5s.begin(), md5s.begin() + before, reference.begin()));
+    EXPECT_EQ(std::vector<std::string>(md5s.begin() + before, md5s.end()),
+              std::vector<std::string>(reference.begin() + 4, reference.end()));
+}
+
+// Damage of every kind: flipped bytes, access units cut short or dropped, noise.
+std::vector<SourceStep> DamagedStream(unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<SourceStep> script;
+    const std::vector<AccessUnit> units = AccessUnits("bframes_qcif.264");
+    for (size_t k = 0; k < units.size(); ++k) {
+        Bytes bytes = units[k].bytes;
+        switch (rng() % 4) {
+        case 0:
+            for (int flips = 0; flips < 8; ++flips)
+                bytes[4 + rng() % (bytes.size() - 4)] ^= static_cast<BYTE>(1 + rng() % 255);
+            break;
+        case 1:
+            bytes.resize(1 + rng() % bytes.size());
+            break;
+        case 2:
+            if (k > 0)
+                continue; // lost
+            break;
+        default:
+            break;
+        }
+        script.push_back(Unit(bytes, static_cast<int>(k), units[k].idr));
+    }
+    Bytes noise(3000);
+    for (BYTE& b : noise)
+        b = static_cast<BYTE>(rng());
+    script.push_back(Unit(noise, static_cast<int>(units.size()), true));
+    return script;
+}
+
+TEST_F(StreamEventsTest, DamagedStreamsEndWithAnErrorOrWithWholePictures) {
+    av_log_set_level(AV_LOG_QUIET); // libavcodec in the module reports every damaged unit
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        TearDown();
+        m_source = nullptr;
+        m_sink = nullptr;
+        Build(AnnexBType());
+        const LONG code = Play(DamagedStream(seed));
+        EXPECT_TRUE(code == EC_COMPLETE || code == EC_ERRORABORT) << code;
+        for (const korvan::testing::ReceivedSample& sample : m_sink->Samples())
+            EXPECT_EQ(sample.data.size(), kQcifYv12);
+    }
+}
+
+} // namespace
