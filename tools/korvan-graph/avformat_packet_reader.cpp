@@ -53,10 +53,10 @@ bool StartsWithStartCode(const uint8_t* d, int n) {
            (n >= 4 && d[0] == 0 && d[1] == 0 && d[2] == 0 && d[3] == 1);
 }
 
-REFERENCE_TIME FrameDuration(const AVStream* stream) {
-    for (AVRational rate : {stream->avg_frame_rate, stream->r_frame_rate})
-        if (rate.num > 0 && rate.den > 0)
-            return av_rescale_q(1, av_inv_q(rate), kReferenceTimeBase);
+REFERENCE_TIME FrameDuration(AVFormatContext* format, AVStream* stream) {
+    const AVRational rate = av_guess_frame_rate(format, stream, nullptr);
+    if (rate.num > 0 && rate.den > 0)
+        return av_rescale_q(1, av_inv_q(rate), kReferenceTimeBase);
     return kDefaultFrameDuration;
 }
 
@@ -105,7 +105,7 @@ bool CAvFormatPacketReader::Open(const std::string& path, H264StreamInfo* info,
         *error = path + " holds no video stream";
         return false;
     }
-    const AVStream* stream = state->format->streams[state->stream];
+    AVStream* stream = state->format->streams[state->stream];
     const AVCodecParameters* par = stream->codecpar;
     if (par->codec_id != AV_CODEC_ID_H264) {
         *error = path + ": the video stream is " + avcodec_get_name(par->codec_id) + ", not H.264";
@@ -119,7 +119,7 @@ bool CAvFormatPacketReader::Open(const std::string& path, H264StreamInfo* info,
     *info = H264StreamInfo();
     info->width = par->width;
     info->height = par->height;
-    state->frameDuration = FrameDuration(stream);
+    state->frameDuration = FrameDuration(state->format, stream);
     info->frameDuration = state->frameDuration;
     AVRational sar = par->sample_aspect_ratio;
     if (sar.num <= 0 || sar.den <= 0)

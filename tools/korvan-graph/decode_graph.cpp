@@ -66,7 +66,7 @@ DecodeOutcome Failure(DecodeOutcome outcome, std::string error, HRESULT hr = S_O
 LONG SampleSizeFor(LONG width, LONG height) {
     // An access unit stays far below two uncompressed 4:2:0 pictures.
     const int64_t picture = static_cast<int64_t>(width) * height * 3;
-    return static_cast<LONG>(std::clamp<int64_t>(picture, 1 << 20, 256 << 20));
+    return static_cast<LONG>(std::clamp<int64_t>(picture, 1 << 20, 64 << 20));
 }
 
 DecodeOutcome RunDecodeGraph(DecodeRequest request) {

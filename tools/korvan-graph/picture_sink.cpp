@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 
@@ -9,12 +10,24 @@ namespace korvan::host {
 namespace {
 
 // The frame rate of a YUV4MPEG2 header from a frame duration in 100-ns units (25 pictures a
-// second when the type states none).
+// second when the type states none). Durations are rounded to 100 ns, so a rate within 0.01 %
+// of a whole or an NTSC (1001) rate is taken as that rate.
 void FrameRate(REFERENCE_TIME duration, int64_t* num, int64_t* den) {
     if (duration <= 0) {
         *num = 25;
         *den = 1;
         return;
+    }
+    const double rate = 1e7 / static_cast<double>(duration);
+    // n / 1 pictures a second, and the NTSC rates n x 1000 / 1001.
+    const struct { int64_t den, step; } kSnaps[] = {{1, 1}, {1001, 1000}};
+    for (const auto& snap : kSnaps) {
+        const int64_t n = std::llround(rate * snap.den / snap.step) * snap.step;
+        if (n > 0 && std::fabs(static_cast<double>(n) / snap.den - rate) < rate * 1e-4) {
+            *num = n;
+            *den = snap.den;
+            return;
+        }
     }
     const int64_t g = std::gcd<int64_t, int64_t>(10000000, duration);
     *num = 10000000 / g;
