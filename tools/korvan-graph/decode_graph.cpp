@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "com_ref.h"
+#include "hresult_text.h"
 #include "packet_source_filter.h"
 #include "picture_writer_filter.h"
 #include "platform/graph/com_activation.h"
@@ -14,12 +15,6 @@ namespace korvan::host {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string HexResult(HRESULT hr) {
-    char text[16];
-    std::snprintf(text, sizeof(text), "0x%08X", static_cast<unsigned>(hr));
-    return text;
-}
 
 // Holds a filter made with new for as long as the graph may use it.
 template <class T> class FilterRef {

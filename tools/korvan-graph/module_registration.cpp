@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "hresult_text.h"
+#include "platform/dshow/registry_key.h"
 #include "platform/win32/code_pages.h"
-#include "platform/win32/guid_text.h"
 #include "platform/win32/module_loader.h"
 #include "platform/win32/registry.h"
 
@@ -25,26 +26,6 @@ std::string ProgramDirectory() {
     const size_t slash = self.find_last_of('/');
     return slash == std::string::npos ? std::string() : self.substr(0, slash);
 }
-
-std::string HexResult(HRESULT hr) {
-    char text[16];
-    std::snprintf(text, sizeof(text), "0x%08X", static_cast<unsigned>(hr));
-    return text;
-}
-
-// Closes a registry key when it goes.
-class CKey {
-public:
-    ~CKey() {
-        if (m_key)
-            RegCloseKey(m_key);
-    }
-    HKEY* Out() { return &m_key; }
-    HKEY Get() const { return m_key; }
-
-private:
-    HKEY m_key = nullptr;
-};
 
 } // namespace
 
@@ -66,20 +47,14 @@ bool FindModule(std::string* module, std::string* error) {
 }
 
 std::string RegisteredDecoderModule() {
-    WCHAR clsid[40] = {};
-    if (StringFromGUID2(kKorvanDecoderClsid, clsid, 40) == 0)
+    RegistryKey key;
+    std::u16string module;
+    if (key.Open(HKEY_CLASSES_ROOT,
+                 u"CLSID\\" + GuidText(kKorvanDecoderClsid) + u"\\InprocServer32",
+                 KEY_READ) != ERROR_SUCCESS ||
+        key.QueryString(nullptr, module, PATH_MAX) != ERROR_SUCCESS)
         return std::string();
-    const std::u16string path = u"CLSID\\" + std::u16string(clsid) + u"\\InprocServer32";
-    CKey key;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, key.Out()) != ERROR_SUCCESS)
-        return std::string();
-    WCHAR value[PATH_MAX] = {};
-    DWORD type = 0, size = sizeof(value) - sizeof(WCHAR);
-    if (RegQueryValueExW(key.Get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value),
-                         &size) != ERROR_SUCCESS ||
-        type != REG_SZ)
-        return std::string();
-    return KorvanToNarrow(CP_UTF8, std::u16string(value));
+    return KorvanToNarrow(CP_UTF8, module);
 }
 
 bool CallRegistrationEntry(const std::string& module, bool registering, std::string* error) {
