@@ -94,7 +94,7 @@ LONG HiveFile::Fail(LONG error, const std::string& message) {
     return error;
 }
 
-LONG HiveFile::Load(const std::string& path) {
+LONG HiveFile::Load(const std::string& path, bool fresh) {
     if (path.empty())
         return Fail(ERROR_BADDB, "no registry path: set KORVAN_REGISTRY or HOME");
     Identity identity;
@@ -105,7 +105,7 @@ LONG HiveFile::Load(const std::string& path) {
         m_loaded = false;
         return Fail(ERROR_CANTREAD, path + ": " + std::strerror(errno));
     }
-    if (m_loaded && path == m_path && identity == m_identity) {
+    if (!fresh && m_loaded && path == m_path && identity == m_identity) {
         if (m_error != ERROR_SUCCESS)
             return Fail(m_error, m_message);
         return ERROR_SUCCESS;
@@ -173,7 +173,9 @@ LONG HiveFile::Write(const std::function<LONG(Hive& hive, bool* changed)>& chang
             return Fail(ERROR_CANTWRITE, path + ".lock: " + std::strerror(errno));
     }
     // Under the lock the file is read again: another process may have saved since our last read.
-    LONG result = Load(path);
+    // The identity does not prove otherwise: a save can reuse the inode number of the file it
+    // replaced, with the same size, within one tick of the file-system clock.
+    LONG result = Load(path, true);
     if (result != ERROR_SUCCESS)
         return result;
 

@@ -35,7 +35,9 @@ private:
         bool operator==(const Identity& other) const;
         static Identity Of(const struct stat& info);
     };
-    LONG Load(const std::string& path);
+    // Reads the file unless the cache holds the file of the same identity; fresh reads it
+    // whatever the cache holds.
+    LONG Load(const std::string& path, bool fresh = false);
     LONG Fail(LONG error, const std::string& message);
 
     std::string m_path; // the file m_hive was read from

@@ -1,5 +1,6 @@
 #include "platform/win32/registry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -369,6 +370,34 @@ TEST_F(RegistryTest, SavesReplaceTheFileAtomically) {
     const std::string listing = m_dir + "/registry.";
     EXPECT_EQ(std::system(("ls " + listing + "?????? >/dev/null 2>&1").c_str()) == 0, false);
     RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, ASaveReadsTheFileAgainWhateverItsIdentity) {
+    RegCloseKey(Create(u"Mine"));
+    // Another process saves a hive that looks like the one read before: same inode (a rename may
+    // reuse the number of the file it replaced), same size, same time stamp (one clock tick).
+    std::string text = FileText();
+    const size_t at = text.find("\\Mine]");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, 6, "\\Ours]");
+    struct stat before {};
+    ASSERT_EQ(stat(m_path.c_str(), &before), 0);
+    {
+        std::fstream out(m_path, std::ios::binary | std::ios::in | std::ios::out);
+        out << text;
+    }
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, m_path.c_str(), times, 0), 0);
+    struct stat after {};
+    ASSERT_EQ(stat(m_path.c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_size, before.st_size);
+
+    RegCloseKey(Create(u"Later"));
+    const std::string saved = FileText();
+    EXPECT_NE(saved.find("\\Ours]"), std::string::npos) << "the other save was lost:\n" << saved;
+    EXPECT_NE(saved.find("\\Later]"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("\\Mine]"), std::string::npos) << saved;
 }
 
 TEST_F(RegistryTest, TwoProcessesNeverLoseEachOthersKeys) {
