@@ -238,6 +238,8 @@ LONG CreateKey(HKEY key, const char16_t* subKey, DWORD options, REGSAM access, P
     if (!existing) {
         if (!(open.access & KEY_CREATE_SUB_KEY))
             return ERROR_ACCESS_DENIED;
+        if (open.path.size() + relative.size() > korvan_registry::kMaxKeyDepth)
+            return ERROR_INVALID_PARAMETER;
         status = Modify(registry, key, 0, [&](const OpenKey&, Hive&, Key& base, bool* changed) {
             Key* at = &base;
             for (const auto& name : relative) {

@@ -70,7 +70,8 @@ typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 
 // Opens subKey below key, creating it and every missing key on its path. *disposition (when
 // given) tells REG_CREATED_NEW_KEY or REG_OPENED_EXISTING_KEY. Creating needs KEY_CREATE_SUB_KEY
-// on key. An empty subKey opens key itself again.
+// on key; a key more than 512 levels below its root is refused with ERROR_INVALID_PARAMETER.
+// An empty subKey opens key itself again.
 LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,
                         REGSAM access, const SECURITY_ATTRIBUTES* security, PHKEY result,
                         LPDWORD disposition);

@@ -13,6 +13,10 @@ namespace korvan_registry {
 enum class Root { ClassesRoot, CurrentUser, LocalMachine, Users };
 inline constexpr int kRootCount = 4;
 
+// Keys nest at most this many levels below a root, as on Windows. The tree is destroyed and
+// saved recursively, so a hive file may not name a deeper key either.
+inline constexpr size_t kMaxKeyDepth = 512;
+
 // "HKEY_CLASSES_ROOT" and so on; the parse accepts the same spellings in any case.
 const char* RootName(Root root);
 bool RootFromName(const std::string& name, Root* root);

@@ -336,10 +336,11 @@ bool ReadKeyLine(Cursor c, Hive* hive, Key** key) {
         return false;
     c.at = rootEnd;
     Key* current = &hive->RootKey(root);
+    size_t depth = 0;
     while (!c.Done()) {
         ++c.at; // the separator
         std::u16string name;
-        if (!ReadKeyComponent(c, name))
+        if (++depth > kMaxKeyDepth || !ReadKeyComponent(c, name))
             return false;
         bool created = false;
         current = current->AddChild(name, &created);

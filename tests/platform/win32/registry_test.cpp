@@ -350,6 +350,37 @@ TEST_F(RegistryTest, ACorruptHiveIsReportedAndNeverOverwritten) {
     }
 }
 
+TEST_F(RegistryTest, KeysNestAtMostFiveHundredAndTwelveLevelsDeep) {
+    auto hiveWithDepth = [](int depth) {
+        std::string text = "KORVAN REGISTRY 1\n[HKEY_CLASSES_ROOT";
+        for (int i = 0; i < depth; ++i)
+            text += "\\a";
+        return text + "]\nEND\n";
+    };
+    std::u16string path;
+    for (int i = 0; i < 511; ++i)
+        path += u"a\\";
+    path += u"a";
+
+    WriteFile(hiveWithDepth(512));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_ALL_ACCESS, &key),
+              ERROR_SUCCESS);
+    // One level more cannot be created, so no save writes a hive that would not load again.
+    HKEY deeper = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(key, u"b", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &deeper, nullptr),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(deeper, nullptr);
+    RegCloseKey(key);
+
+    // A file naming deeper keys is no hive: a hundred thousand levels once exhausted the stack.
+    for (int depth : {513, 100000}) {
+        WriteFile(hiveWithDepth(depth));
+        EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "a", 0, KEY_READ, &key), ERROR_REGISTRY_CORRUPT)
+            << depth;
+    }
+}
+
 TEST_F(RegistryTest, SavesReplaceTheFileAtomically) {
     HKEY key = Create(u"Atomic");
     SetString(key, "v", "1");
