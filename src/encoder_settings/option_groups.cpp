@@ -46,7 +46,7 @@ void InitBool(PROP_BOOL& member, const char* name, const char* descr, bool value
 #define KORVAN_GROUP(Class, shape, name)                                                           \
     void Class::DescribeFields(CPSFieldTable<Class>& t) {                                          \
         using Self = Class;                                                                        \
-        DescribeInfoFields(t);                                                                     \
+        PSAddDescriptionFields(t);                                                                 \
         DescribePositionFields(t);
 #define KORVAN_GROUP_KEYED(key, Class) t.Add(#key, &Self::key);
 #define KORVAN_GROUP_END(Class) }

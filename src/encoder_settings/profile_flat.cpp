@@ -18,7 +18,7 @@ void KorvanPropertyAVCProfile::DescribeFields(CPSFieldTable<KorvanPropertyAVCPro
 #define KORVAN_FLAT_UNLISTED(key, Class) t.Add(#key, &Self::key);
 #define KORVAN_FLAT_BUFFER(key) t.Add(#key, &Self::key);
 #include "encoder_settings/profile_flat.def"
-    DescribeInfoFields(t);
+    PSAddDescriptionFields(t);
 }
 
 void KorvanPropertyAVCProfile::FillList() {

@@ -14,7 +14,7 @@ KorvanPropertyAVCProfile2::KorvanPropertyAVCProfile2() {
 }
 
 void KorvanPropertyAVCProfile2::DescribeFields(CPSFieldTable<KorvanPropertyAVCProfile2>& t) {
-    DescribeInfoFields(t);
+    PSAddDescriptionFields(t);
     DescribePositionFields(t);
 #define KORVAN_PROFILE2_FIELD(Class, key) PS_FIELD(t, key);
     KORVAN_PROFILE2_MEMBERS(KORVAN_PROFILE2_FIELD, KORVAN_PROFILE2_FIELD)

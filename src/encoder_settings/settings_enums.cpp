@@ -4,7 +4,7 @@
 #define KORVAN_ENUM(Class, name, descr)                                                            \
     void Class::DescribeFields(CPSFieldTable<Class>& t) {                                          \
         using Self = Class;                                                                        \
-        DescribeInfoFields(t);                                                                     \
+        PSAddDescriptionFields(t);                                                                 \
         DescribePositionFields(t);
 #define KORVAN_ENUM_ENTRY(key, value, name, descr, hidden) t.Add(#key, &Self::key);
 #define KORVAN_ENUM_END(Class) }

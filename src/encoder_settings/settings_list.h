@@ -8,6 +8,7 @@
 #include "props/persistable.h"
 #include "props/property_info.h"
 #include "props/static_list.h"
+#include "props/value_properties.h"
 
 // How a family answers the parts of CPSDOM and treats a default position past the end.
 struct KorvanEnumerationRules {
@@ -73,16 +74,8 @@ public:
 protected:
     CKorvanSettingsList() = default;
 
-    // The six description fields every family persists.
-    static void DescribeInfoFields(CPSFieldTable<Derived>& t) {
-        PS_FIELD(t, sName);
-        PS_FIELD(t, dwNameSID);
-        PS_FIELD(t, sDescr);
-        PS_FIELD(t, dwDescrSID);
-        PS_FIELD(t, hrVisible);
-        PS_FIELD(t, hrChangeable);
-    }
-    // The two positions, persisted by all but the flat profile.
+    // The two positions, persisted by all but the flat profile. Every family persists the six
+    // description fields too, added with PSAddDescriptionFields as the value properties add them.
     static void DescribePositionFields(CPSFieldTable<Derived>& t) {
         PS_FIELD(t, dwUserChoice);
         PS_FIELD(t, dwDefault);
