@@ -63,8 +63,11 @@ HRESULT CVeltoDShowBaseVideoDecoder::Transform(IMediaSample*, IMediaSample*) {
     return E_NOTIMPL;
 }
 
+// No lock of its own: connection calls it with the filter lock already held, and the input pin
+// calls it on the streaming thread, inside the receive lock, for a type that arrives with a
+// sample. Taking the filter lock there would deadlock with a Stop, which holds the filter lock
+// while it waits for the receive lock.
 HRESULT CVeltoDShowBaseVideoDecoder::CheckInputType(const CMediaType* mtIn) {
-    CAutoLock lock(&m_csFilter);
     if (!m_pCurrentCodec)
         return E_FAIL;
     if (!mtIn)

@@ -139,6 +139,9 @@ public:
     CTransformOutputPin* OutputPin() { return m_pOutput; }
     CTransformInputPin* InputPin() { return m_pInput; }
     BOOL EndOfStreamDelivered() const { return m_bEOSDelivered; }
+    // The lock state changes and connection hold (what Stop holds while it waits for the streaming
+    // thread to leave Receive).
+    CCritSec* FilterLock() { return &m_csFilter; }
 
     std::map<std::u16string, std::u16string> m_texts; // what GetSettingsXml gives, by name
     std::vector<std::u16string> m_applied;            // what SetSettingsXml took, in order
