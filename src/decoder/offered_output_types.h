@@ -19,7 +19,8 @@ enum class VideoHeaderKind { VideoInfo, VideoInfo2 };
 int64_t VideoPictureBytes(LONG width, LONG height, int bitCount);
 // The output buffer a picture of that size is given: |width| rounded up to a multiple of 4,
 // trunc(|height| x width x bitCount / 8) rounded up to a multiple of 4, so that every row
-// padding of the kit's layouts fits. -1 when it does not fit a LONG.
+// padding of the kit's layouts fits (not the extra chroma row of an odd-height 4:2:0 picture).
+// -1 when it does not fit a LONG.
 int64_t OutputBufferBytes(LONG width, LONG height, int bitCount);
 
 // One offered output type built from the input type: major type video, subtype (YV12, YUY2,

@@ -45,9 +45,14 @@ HRESULT CVeltoUMCBaseVideoDecoder::DecideBufferSize(IMemAllocator* allocator,
     if (!bih)
         return E_POINTER;
     const int bits = bih->biBitCount ? bih->biBitCount : 32;
-    const int64_t size = OutputBufferBytes(bih->biWidth, bih->biHeight, bits);
+    int64_t size = OutputBufferBytes(bih->biWidth, bih->biHeight, bits);
     if (size < 0)
         return E_INVALIDARG;
+    // The converter lays a picture only over a buffer that holds all of its planes; a YV12
+    // picture of odd height has a chroma row more than 1.5 bytes a pixel allow for.
+    const size_t planes = m_postProcessing.GetConverter()->GetDestinationPicture().GetMappingSize();
+    if (static_cast<uint64_t>(size) < planes)
+        size = static_cast<int64_t>(planes);
     request->cBuffers = 1;
     request->cbBuffer = static_cast<LONG>(size);
     if (request->cbAlign < 1)

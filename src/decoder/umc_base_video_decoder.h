@@ -30,7 +30,8 @@ public:
 
     // VFW_E_TYPE_NOT_ACCEPTED unless the codec takes input and output is offered; else S_OK.
     HRESULT CheckTransform(const CMediaType* input, const CMediaType* output) override;
-    // One output buffer of the output type's picture, rows rounded up to a multiple of 4 pixels.
+    // One output buffer of the output type's picture, rows rounded up to a multiple of 4 pixels,
+    // and never smaller than the planes the converter lays over it.
     // E_POINTER for NULL arguments or without an output bitmap header; E_INVALIDARG when that
     // size does not fit; the allocator's failure; E_FAIL when it grants less than asked.
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;

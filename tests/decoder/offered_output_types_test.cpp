@@ -226,6 +226,9 @@ TEST(DecideBufferSize, OneBufferOfThePictureWithRowsRoundedToFourPixels) {
         {&MEDIASUBTYPE_RGB32, 720, -576, 32, 1658880},
         {&MEDIASUBTYPE_YV12, 101, 61, 12, 9516}, // 61 x 104 x 1.5, already a multiple of 4
         {&MEDIASUBTYPE_YV12, 100, 61, 0, 24400}, // no bit count: 32 bits
+        // 61 x 100 x 1.5 is 9150, short of the picture's own planes: 100 x 61 of luma and two
+        // 50 x 31 chroma planes, the odd last row rounded up.
+        {&MEDIASUBTYPE_YV12, 100, 61, 12, 9200},
     };
     for (const Case& c : cases) {
         CVeltoH264UMCDecoder codec(nullptr, nullptr);
