@@ -1,6 +1,7 @@
 #include "module/factory_templates.h"
 
 #include "decoder/h264_decoder_filter.h"
+#include "filterbase/about_property_page.h"
 #include "module/cpu_dispatch.h"
 #include "module/pending_create_functions.h"
 
@@ -53,13 +54,13 @@ const AMOVIESETUP_FILTER kEncoderSetup = {&kEncoderClsid, u"Korvan Encoder", MER
 
 } // namespace korvan::module
 
-// The create functions named here are placeholders until their classes
-// land (see pending_create_functions.h).
+// The encoder's create function is a placeholder until its class lands (see
+// pending_create_functions.h).
 CFactoryTemplate g_Templates[] = {
     {u"Korvan Decoder", &korvan::module::kDecoderClsid, CVeltoH264DecoderFilter::CreateInstance,
      InitCpuDispatch, &korvan::module::kDecoderSetup},
-    {u"About", &korvan::module::kAboutPageClsid, PendingAboutPageCreateInstance, InitCpuDispatch,
-     nullptr},
+    {u"About", &korvan::module::kAboutPageClsid, CVeltoFilterAboutPropertyPage::CreateInstance,
+     InitCpuDispatch, nullptr},
     {u"Korvan Encoder", &korvan::module::kEncoderClsid, PendingEncoderCreateInstance,
      InitCpuDispatch, &korvan::module::kEncoderSetup},
 };
