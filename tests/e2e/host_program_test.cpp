@@ -33,7 +33,7 @@ protected:
         m_dir = pattern;
     }
     void TearDown() override {
-        for (const char* name : {"out", "err", "pictures.y4m", "pictures.rgb"})
+        for (const char* name : {"out", "err", "pictures.y4m", "pictures.rgb", "cut.mp4"})
             unlink((m_dir + "/" + name).c_str());
         rmdir(m_dir.c_str());
     }
@@ -112,6 +112,12 @@ TEST_F(HostProgramTest, DecodesAnMp4FileIntoFfmpegsPictures) {
 
 TEST_F(HostProgramTest, BadInputGivesOneLineAndANonZeroExit) {
     const std::string bad = e2e::FixturePath("README.md");
+    // The MP4 fixture keeps its index first: cut inside its samples, the index still lists them.
+    const std::string mp4 = ReadAll(e2e::FixturePath("high_qcif.mp4"));
+    ASSERT_GT(mp4.size(), 6000u);
+    std::ofstream(Path("cut.mp4"), std::ios::binary).write(mp4.data(), 6000);
+    // Registered beforehand, so that runs which get as far as the graph print only their error.
+    ASSERT_EQ(Program({"register"}).exitCode, 0);
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -129,6 +135,7 @@ TEST_F(HostProgramTest, BadInputGivesOneLineAndANonZeroExit) {
          2,
          "unknown format"},
         {{"decode", e2e::FixturePath("high_qcif.264")}, 2, "an input and an output"},
+        {{"decode", Path("cut.mp4"), Path("pictures.y4m")}, 1, "cannot be read to its end"},
         {{"transcode"}, 2, "unknown command"},
         {{"decode", e2e::FixturePath("high_qcif.264"), m_dir + "/no/such/dir/out.yuv"},
          1,

@@ -162,6 +162,12 @@ HRESULT CAvFormatPacketReader::Next(CompressedPacket* out) {
             break;
         av_packet_unref(s.packet);
     }
+    // A file cut short ends inside a sample its index still lists: the container hands out what
+    // is left of it, marked, and then ends as if the stream were complete.
+    if (s.packet->flags & AV_PKT_FLAG_CORRUPT) {
+        av_packet_unref(s.packet);
+        return E_FAIL;
+    }
     out->data.assign(s.packet->data, s.packet->data + s.packet->size);
     if (s.startCodes) {
         if (s.index == 0 && !s.leadingParameterSets.empty() && !HoldsNalType(out->data, kNalSps))

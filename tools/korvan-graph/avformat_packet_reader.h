@@ -24,7 +24,8 @@ public:
 
     // Times run from 0: the container's presentation times for MP4 and Matroska, one frame
     // duration per packet for Annex-B files (which carry none). Sync points: IDR access units in
-    // Annex-B files, the container's sync samples otherwise.
+    // Annex-B files, the container's sync samples otherwise. E_FAIL when the file cannot be read
+    // on, or ends inside a packet the container marks as cut short (a truncated MP4 file).
     HRESULT Next(CompressedPacket* packet) override;
 
 private:
