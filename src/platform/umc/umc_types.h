@@ -1,18 +1,8 @@
-// The decoding kit's fixed-width types, status codes, colour-format codes and frame types.
+// The decoding kit's status codes, colour-format codes and frame types, over the fixed-width
+// types of IPP, on which the kit runs.
 #pragma once
 
-#include <cstdint>
-
-typedef uint8_t Ipp8u;
-typedef int8_t Ipp8s;
-typedef uint16_t Ipp16u;
-typedef int16_t Ipp16s;
-typedef uint32_t Ipp32u;
-typedef int32_t Ipp32s;
-typedef uint64_t Ipp64u;
-typedef int64_t Ipp64s;
-typedef float Ipp32f;
-typedef double Ipp64f;
+#include "platform/ipp/ipp_types.h"
 
 namespace UMC {
 
