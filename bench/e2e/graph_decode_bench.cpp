@@ -3,7 +3,6 @@
 // alone with two threads on the same stream (the kit benchmark's own figure). After the table it
 // prints each format's rate and its ratio to libavcodec's. Report figures from a Release build.
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -14,6 +13,7 @@
 #include "h264_media_types.h"
 #include "module_registration.h"
 #include "platform/graph/com_activation.h"
+#include "rate_reporter.h"
 #include "support/temp_registry.h"
 
 extern "C" {
@@ -71,22 +71,6 @@ void DecodeThroughGraph(benchmark::State& state, PictureFormat format) {
     state.SetItemsProcessed(pictures);
 }
 
-// The console table, plus each benchmark's items per second by name (the median when repeated).
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (!run.aggregate_name.empty() && run.aggregate_name != "median")
-                continue;
-            const auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end())
-                rates[run.run_name.function_name] = it->second.value;
-        }
-    }
-    std::map<std::string, double> rates;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -111,7 +95,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RateReporter reporter;
+    umc_bench::RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

@@ -1,34 +1,16 @@
 // Runs the kit's benchmarks and prints, after the table, the figures they are for: the layer's
 // decode rate against libavcodec alone, and each conversion's throughput against memcpy.
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "bench.h"
+#include "rate_reporter.h"
 
 namespace {
 
-// The console table, plus the rate of every benchmark by its registered name (items/s for
-// decoding, bytes/s for copying): the median when repeated, else the single run's.
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (!run.aggregate_name.empty() && run.aggregate_name != "median")
-                continue;
-            for (const char* key : {"items_per_second", "bytes_per_second"}) {
-                const auto it = run.counters.find(key);
-                if (it != run.counters.end())
-                    rates[run.run_name.function_name] = it->second.value;
-            }
-        }
-    }
-
-    std::map<std::string, double> rates;
-};
+using umc_bench::RateReporter;
 
 void PrintRatio(const RateReporter& r, const std::string& mine, const std::string& base,
                 const char* unit, double scale) {
