@@ -116,6 +116,8 @@ TEST_F(HostProgramTest, BadInputGivesOneLineAndANonZeroExit) {
     const std::string mp4 = ReadAll(e2e::FixturePath("high_qcif.mp4"));
     ASSERT_GT(mp4.size(), 6000u);
     std::ofstream(Path("cut.mp4"), std::ios::binary).write(mp4.data(), 6000);
+    const std::string annexB = ReadAll(e2e::FixturePath("high_qcif.264"));
+    std::ofstream(Path("own.264"), std::ios::binary).write(annexB.data(), annexB.size());
     // Registered beforehand, so that runs which get as far as the graph print only their error.
     ASSERT_EQ(Program({"register"}).exitCode, 0);
     struct Case {
@@ -136,6 +138,7 @@ TEST_F(HostProgramTest, BadInputGivesOneLineAndANonZeroExit) {
          "unknown format"},
         {{"decode", e2e::FixturePath("high_qcif.264")}, 2, "an input and an output"},
         {{"decode", Path("cut.mp4"), Path("pictures.y4m")}, 1, "cannot be read to its end"},
+        {{"decode", Path("own.264"), m_dir + "/./own.264"}, 1, "is the input file"},
         {{"transcode"}, 2, "unknown command"},
         {{"decode", e2e::FixturePath("high_qcif.264"), m_dir + "/no/such/dir/out.yuv"},
          1,
@@ -152,6 +155,7 @@ TEST_F(HostProgramTest, BadInputGivesOneLineAndANonZeroExit) {
         }
         EXPECT_EQ(run.out, "");
     }
+    EXPECT_EQ(ReadAll(Path("own.264")), annexB); // refused before anything was written
 }
 
 TEST_F(HostProgramTest, RegistersAndUnregistersTheModule) {

@@ -2,6 +2,7 @@
 // module's decoder into OUT, a YUV4MPEG2 file (.y4m, YV12 pictures) or a raw file of pictures.
 #include <cstdio>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "avformat_packet_reader.h"
@@ -94,6 +95,14 @@ private:
     bool m_shown = false;
 };
 
+// Opening the output truncates it, so an output that is the input file itself (under any name)
+// would destroy the input before a single picture is read.
+bool IsSameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 class CComScope {
 public:
     CComScope() { CoInitialize(nullptr); }
@@ -119,6 +128,10 @@ int RunDecodeCommand(const Arguments& args) {
     H264StreamInfo info;
     if (!reader->Open(options.input, &info, &error)) {
         PrintError(error);
+        return 1;
+    }
+    if (IsSameFile(options.input, options.output)) {
+        PrintError(options.output + " is the input file: give another output file");
         return 1;
     }
     CPictureFile file;
