@@ -120,6 +120,12 @@ BOOL GetFileVersionInfoW(LPCWSTR path, DWORD, DWORD size, LPVOID data) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    // The copy's first word must be able to state its own length, or a later query on it
+    // would trust the original block's length and read past the caller's buffer.
+    if (size < 2) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
     const korvan_resources::Entry* entry = nullptr;
     std::shared_ptr<const korvan_resources::ResourceSet> set;
     const DWORD error = FindVersionBlock(path, &entry, &set);

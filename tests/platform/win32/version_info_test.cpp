@@ -109,6 +109,13 @@ TEST(VersionInfo, ACopyCutShortStaysReadableOnlyWithinItself) {
     UINT length = 0;
     EXPECT_TRUE(VerQueryValueW(cut.data(), u"\\", &value, &length)) << "the fixed part fits";
     EXPECT_FALSE(VerQueryValueW(cut.data(), u"\\VarFileInfo\\Translation", &value, &length));
+
+    // One byte cannot carry the length word, so no copy is made at all.
+    BYTE one = 0xAB;
+    SetLastError(0);
+    EXPECT_FALSE(GetFileVersionInfoW(path.c_str(), 0, 1, &one));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(one, 0xAB);
 }
 
 TEST(VersionInfo, MalformedBlocksAreRefusedNotOverread) {
