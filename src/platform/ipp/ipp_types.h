@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-// The same definitions as the decoding kit's, so both may be included together.
+// The decoding kit takes its fixed-width types from here too.
 typedef uint8_t Ipp8u;
 typedef int8_t Ipp8s;
 typedef uint16_t Ipp16u;
