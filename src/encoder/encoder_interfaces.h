@@ -10,8 +10,8 @@
 DEFINE_GUID(CLSID_KorvanEncoder, 0x872ba198, 0x578d, 0x472d, 0xb9, 0x1a, 0xa2, 0xcd, 0x7f, 0x01,
             0x68, 0xc0);
 // {872BA198-578D-472D-B91A-A2CD7F0168C2}
-DEFINE_GUID(IID_IKorvanCodecConfig, 0x872ba198, 0x578d, 0x472d, 0xb9, 0x1a, 0xa2, 0xcd, 0x7f,
-            0x01, 0x68, 0xc2);
+DEFINE_GUID(IID_IKorvanCodecConfig, 0x872ba198, 0x578d, 0x472d, 0xb9, 0x1a, 0xa2, 0xcd, 0x7f, 0x01,
+            0x68, 0xc2);
 // {872BA198-578D-472D-B91A-A2CD7F0168C3}
 DEFINE_GUID(IID_IKorvanAVCEncoderConfig, 0x872ba198, 0x578d, 0x472d, 0xb9, 0x1a, 0xa2, 0xcd, 0x7f,
             0x01, 0x68, 0xc3);
@@ -32,8 +32,8 @@ struct DECLSPEC_NOVTABLE IKorvanCodecConfig : public IUnknown {
     // unless stopped.
     STDMETHOD(GetSettingsXml)(BSTR* out, LPCWSTR className) PURE;
     // *out := 0; S_OK while stopped. The four further arguments are not read.
-    STDMETHOD(QueryState)(DWORD* out, void* reserved1, void* reserved2, void* reserved3,
-                          void* reserved4) PURE;
+    STDMETHOD(QueryState)
+    (DWORD* out, void* reserved1, void* reserved2, void* reserved3, void* reserved4) PURE;
 };
 
 // Settings as in-process profile objects (not marshalled: same process, same class layout).

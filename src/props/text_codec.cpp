@@ -54,7 +54,10 @@ LONG PSDecodeCount64(const std::string& text) {
 }
 
 void PSDecodeSymbols64(const std::string& text, BYTE* out, size_t n) {
-    const size_t length = text.size();
+    PSDecodeSymbols64(text.data(), text.size(), out, n);
+}
+
+void PSDecodeSymbols64(const char* text, size_t length, BYTE* out, size_t n) {
     size_t stored = 0;
     for (size_t i = kPSCodecCountChars; i < length && stored < n; i += kPSCodecGroupSymbols) {
         UINT v = 0;

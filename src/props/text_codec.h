@@ -33,3 +33,6 @@ LONG PSDecodeCount64(const std::string& text);
 // has no symbols are set to zero; symbols beyond the n-th byte are ignored. A character outside
 // the alphabet counts as 64, so its seventh bit falls into the next field.
 void PSDecodeSymbols64(const std::string& text, BYTE* out, size_t n);
+// The same over length characters at text. out may be text's own storage: every group's symbols
+// are read before its bytes are stored, and the bytes never run ahead of the symbols.
+void PSDecodeSymbols64(const char* text, size_t length, BYTE* out, size_t n);

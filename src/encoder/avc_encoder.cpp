@@ -1,0 +1,228 @@
+#include "encoder/avc_encoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "encoder/version_sei.h"
+
+using korvan::encoder::EngineStatsHeaderLine;
+using korvan::encoder::IsEngineVersionSei;
+using korvan::encoder::IsReadableStatsText;
+using korvan::encoder::ProbeEngineParams;
+using korvan::encoder::ReadEngineStatsFile;
+using korvan::encoder::WriteStatsText;
+using korvan::encoder::WriteTextFile;
+
+namespace {
+
+constexpr int kNalAud = 9;
+constexpr int kNalSei = 6;
+constexpr BYTE kStartCode[4] = {0x00, 0x00, 0x00, 0x01};
+
+// Releases the engine's allocation at the end of a scope.
+struct EngineBlock {
+    char* text = nullptr;
+    ~EngineBlock() { x264_free(text); }
+};
+
+} // namespace
+
+CAVCEncoder::~CAVCEncoder() {
+    Close();
+}
+
+HRESULT CAVCEncoder::Open(const AVCEncoderParams* param) {
+    Close();
+    if (!param)
+        return E_POINTER;
+    x264_param_t params = param->x264;
+    const bool pass = params.rc.b_stat_write || params.rc.b_stat_read;
+    CAVCPassStatsFile* stats = pass ? param->pStatsFile : nullptr;
+    if (pass && !stats)
+        return E_FAIL;
+    const HRESULT hr = OpenEngine(&params, stats);
+    if (FAILED(hr))
+        Close();
+    return hr;
+}
+
+HRESULT CAVCEncoder::OpenEngine(x264_param_t* params, CAVCPassStatsFile* stats) {
+    const bool firstPass = params->rc.b_stat_write;
+    const bool secondPass = params->rc.b_stat_read;
+    // The engine never gets a name from the settings: every statistics file is in the shell's
+    // private directory.
+    params->rc.psz_stat_out = nullptr;
+    params->rc.psz_stat_in = nullptr;
+    if (firstPass || secondPass) {
+        if (FAILED(m_statsDir.Create())) {
+            if (secondPass)
+                stats->CloseAndDelete();
+            return E_FAIL;
+        }
+        char* name = const_cast<char*>(m_statsDir.StatsPath().c_str());
+        if (secondPass) {
+            // The engine gives up its whole state without releasing it when it refuses the
+            // statistics, so it reads only text it will take.
+            EngineBlock text;
+            x264_param_t opened;
+            if (FAILED(stats->ReadAll(&text.text)) || FAILED(ProbeEngineParams(*params, &opened)) ||
+                !IsReadableStatsText(text.text, opened) ||
+                !WriteTextFile(m_statsDir.StatsPath(), text.text, std::strlen(text.text)))
+                return E_FAIL;
+            params->rc.psz_stat_in = name;
+        }
+        if (firstPass)
+            params->rc.psz_stat_out = name;
+    }
+
+    m_pEngine = x264_encoder_open(params);
+    if (secondPass)
+        m_statsDir.Remove();
+    if (!m_pEngine)
+        return E_FAIL;
+
+    if (firstPass) {
+        const std::string header = EngineStatsHeaderLine(m_pEngine);
+        if (header.empty() || FAILED(WriteStatsText(*stats, header.data(), header.size())))
+            return E_FAIL;
+        m_pWritingStats = stats;
+    }
+    m_bRepeatHeaders = params->b_repeat_headers != 0;
+    m_bFirstOutputDone = false;
+    return S_OK;
+}
+
+void CAVCEncoder::Close() {
+    if (m_pEngine) {
+        x264_encoder_close(m_pEngine);
+        m_pEngine = nullptr;
+    }
+    if (m_pWritingStats)
+        FinishFirstPass();
+    m_statsDir.Remove();
+}
+
+void CAVCEncoder::FinishFirstPass() {
+    // The engine has closed its file; its options line is already the first record.
+    const std::string text = ReadEngineStatsFile(m_statsDir.StatsPath());
+    size_t start = 0;
+    if (text.compare(0, 9, "#options:") == 0) {
+        const size_t feed = text.find('\n');
+        start = feed == std::string::npos ? text.size() : feed + 1;
+    }
+    // A picture record that cannot be written is not reported: the file lacks that line.
+    WriteStatsText(*m_pWritingStats, text.data() + start, text.size() - start);
+    m_pWritingStats->Close();
+    m_pWritingStats = nullptr;
+}
+
+HRESULT CAVCEncoder::Encode(x264_nal_t** nals, int* count, x264_picture_t* in,
+                            x264_picture_t* out) {
+    if (!in)
+        return E_POINTER;
+    return EncodeAny(nals, count, in, out);
+}
+
+int CAVCEncoder::DelayedFrames() const {
+    return m_pEngine ? x264_encoder_delayed_frames(m_pEngine) : 0;
+}
+
+HRESULT CAVCEncoder::EncodeDelayed(x264_nal_t** nals, int* count, x264_picture_t* out) {
+    if (!m_pEngine || !nals || !count || !out)
+        return E_POINTER;
+    if (x264_encoder_delayed_frames(m_pEngine) <= 0) {
+        *nals = nullptr;
+        *count = 0;
+        return S_FALSE;
+    }
+    return EncodeAny(nals, count, nullptr, out);
+}
+
+HRESULT CAVCEncoder::EncodeAny(x264_nal_t** nals, int* count, x264_picture_t* in,
+                               x264_picture_t* out) {
+    if (!m_pEngine || !nals || !count || !out)
+        return E_POINTER;
+    *nals = nullptr;
+    *count = 0;
+    x264_nal_t* units = nullptr;
+    int n = 0;
+    if (x264_encoder_encode(m_pEngine, &units, &n, in, out) < 0)
+        return E_FAIL;
+    *nals = units;
+    *count = n;
+    if (n > 0 && !m_bFirstOutputDone) {
+        m_bFirstOutputDone = true;
+        return ReplaceVersionMessage(nals, count, *out);
+    }
+    return S_OK;
+}
+
+HRESULT CAVCEncoder::ReplaceVersionMessage(x264_nal_t** nals, int* count,
+                                           const x264_picture_t& out) {
+    m_firstUnit.clear();
+    for (int i = 0; i < *count; ++i)
+        if (!IsEngineVersionSei((*nals)[i]))
+            m_firstUnit.push_back((*nals)[i]);
+
+    m_seiPayload.clear();
+    if (m_bRepeatHeaders && out.i_type == X264_TYPE_IDR) {
+        x264_param_t params;
+        x264_encoder_parameters(m_pEngine, &params);
+        // A message whose text would not fit is left out.
+        if (WriteVersionSei(params, &m_seiPayload) == S_OK) {
+            x264_nal_t sei{};
+            sei.i_ref_idc = 0;
+            sei.i_type = kNalSei;
+            sei.b_long_startcode = 1;
+            sei.p_payload = m_seiPayload.data();
+            sei.i_payload = static_cast<int>(m_seiPayload.size());
+            m_seiNal.resize(5 + m_seiPayload.size() + m_seiPayload.size() / 2);
+            int size = 0;
+            NalEncode(m_seiNal.data(), &size, 1, &sei);
+            sei.p_payload = m_seiNal.data();
+            sei.i_payload = size;
+            const bool delimiter = !m_firstUnit.empty() && m_firstUnit.front().i_type == kNalAud;
+            m_firstUnit.insert(m_firstUnit.begin() + (delimiter ? 1 : 0), sei);
+        }
+    }
+    *nals = m_firstUnit.data();
+    *count = static_cast<int>(m_firstUnit.size());
+    return S_OK;
+}
+
+HRESULT CAVCEncoder::NalEncode(BYTE* destination, int* size, int annexB, const x264_nal_t* nal) {
+    if (!destination || !size || !nal || (!nal->p_payload && nal->i_payload > 0))
+        return E_POINTER;
+    BYTE* p = destination + sizeof(kStartCode);
+    *p++ = static_cast<BYTE>(nal->i_ref_idc * 32 + nal->i_type);
+    int zeros = 0;
+    for (int i = 0; i < nal->i_payload; ++i) {
+        const BYTE b = nal->p_payload[i];
+        if (zeros == 2 && b <= 3) {
+            *p++ = 0x03;
+            zeros = 0;
+        }
+        *p++ = b;
+        zeros = b == 0 ? zeros + 1 : 0;
+    }
+    const DWORD written = static_cast<DWORD>(p - destination);
+    if (annexB) {
+        std::copy(kStartCode, kStartCode + sizeof(kStartCode), destination);
+    } else {
+        const DWORD length = written - sizeof(kStartCode);
+        destination[0] = static_cast<BYTE>(length >> 24);
+        destination[1] = static_cast<BYTE>(length >> 16);
+        destination[2] = static_cast<BYTE>(length >> 8);
+        destination[3] = static_cast<BYTE>(length);
+    }
+    *size = static_cast<int>(written);
+    return S_OK;
+}
+
+HRESULT CAVCEncoder::GetEngineParams(x264_param_t* params) const {
+    if (!m_pEngine || !params)
+        return E_POINTER;
+    x264_encoder_parameters(m_pEngine, params);
+    return S_OK;
+}

@@ -1,0 +1,94 @@
+// CAVCEncoder: the x264 engine as one object with HRESULT results.
+//
+// Open with a parameter set, encode pictures into NAL units, close. Beside the engine the shell
+// owns the two-pass statistics file, which stands in for the engine's own statistics files, and
+// it begins the stream with the system's identifying SEI in place of the engine's version
+// message (see x264_bridge.h for how both are bridged).
+//
+// No lock: the codec's callers serialise every call. The engine runs on the calling thread.
+#pragma once
+
+#include <vector>
+
+#include "encoder/pass_stats_file.h"
+#include "encoder/x264_bridge.h"
+#include "encoder/x264_exports.h"
+#include "platform/win32/windows.h"
+
+// The parameter set the codec hands to the shell: the engine's own set and the two words the
+// system adds to it.
+struct AVCEncoderParams {
+    x264_param_t x264;
+    // The statistics file the rate control writes (rc.b_stat_write: open for writing, its header
+    // written) or reads (rc.b_stat_read: open for reading); NULL outside the passes.
+    CAVCPassStatsFile* pStatsFile;
+    // bEnableInterlacingSource of the settings block; nothing reads it.
+    int bEnableInterlacingSource;
+};
+
+class CAVCEncoder {
+public:
+    CAVCEncoder() = default;
+    // Close, then the statistics file.
+    virtual ~CAVCEncoder();
+
+    CAVCEncoder(const CAVCEncoder&) = delete;
+    CAVCEncoder& operator=(const CAVCEncoder&) = delete;
+
+    // Closes an open engine, then opens one with param (the engine copies the set and its texts:
+    // the caller may release its names afterwards). E_POINTER for NULL; E_FAIL when the engine
+    // refuses the set or cannot start, a pass has no statistics file, the first pass cannot
+    // write its header record, or a second pass finds no readable statistics (the system's
+    // statistics file is deleted in a second pass whatever happens). A failure leaves the shell
+    // closed.
+    HRESULT Open(const AVCEncoderParams* param);
+
+    // Encodes one picture. E_POINTER when the engine is not open or an argument is NULL, E_FAIL
+    // when the engine fails, else S_OK, also with no NAL unit (*count 0: the engine holds the
+    // picture). Every unit of the list is in start-code form, p_payload / i_payload being the
+    // bytes to write as they stand; the list belongs to the shell and stays valid until the next
+    // call. out->i_type reports the coded picture's type.
+    HRESULT Encode(x264_nal_t** nals, int* count, x264_picture_t* in, x264_picture_t* out);
+    // Pictures the engine still holds (0 when closed).
+    int DelayedFrames() const;
+    // Encodes the next picture the engine holds, as Encode does. S_FALSE (*count 0) when it holds
+    // none; E_POINTER when closed or for a NULL argument.
+    HRESULT EncodeDelayed(x264_nal_t** nals, int* count, x264_picture_t* out);
+
+    // Closes the engine; after a first pass the statistics file then holds every picture's record
+    // and is closed. A closed shell stays closed.
+    void Close();
+    bool IsOpen() const { return m_pEngine != nullptr; }
+
+    // Writes nal's raw payload (p_payload, i_payload: the RBSP without header byte) as a NAL unit:
+    // with annexB the start code 00 00 00 01, else a 4-byte big-endian length; the header byte
+    // i_ref_idc * 32 + i_type; the payload with a 03 before every byte of 0 to 3 that follows two
+    // written zero bytes of the payload. *size := the bytes written; destination must hold
+    // 5 + n + n / 2 bytes (*size on entry is no limit). E_POINTER for a NULL argument.
+    static HRESULT NalEncode(BYTE* destination, int* size, int annexB, const x264_nal_t* nal);
+
+    // The engine's current parameter set; E_POINTER when closed.
+    HRESULT GetEngineParams(x264_param_t* params) const;
+
+    // The shell's statistics file, which the codec opens before the engine.
+    CAVCPassStatsFile& StatsFile() { return m_StatsFile; }
+
+private:
+    HRESULT EncodeAny(x264_nal_t** nals, int* count, x264_picture_t* in, x264_picture_t* out);
+    HRESULT OpenEngine(x264_param_t* params, CAVCPassStatsFile* stats);
+    // The first access unit: the engine's version message out, the system's in.
+    HRESULT ReplaceVersionMessage(x264_nal_t** nals, int* count, const x264_picture_t& out);
+    void FinishFirstPass();
+
+    x264_t* m_pEngine = nullptr;
+    CAVCPassStatsFile m_StatsFile;
+
+    korvan::encoder::PrivateStatsDir m_statsDir;
+    // The first pass's statistics file while the engine writes its statistics.
+    CAVCPassStatsFile* m_pWritingStats = nullptr;
+    bool m_bRepeatHeaders = false;
+    bool m_bFirstOutputDone = false;
+    std::vector<x264_nal_t> m_firstUnit;
+    std::vector<BYTE> m_seiPayload;
+    std::vector<BYTE> m_seiNal;
+};
