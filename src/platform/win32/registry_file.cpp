@@ -97,13 +97,22 @@ LONG HiveFile::Fail(LONG error, const std::string& message) {
 LONG HiveFile::Load(const std::string& path, bool fresh) {
     if (path.empty())
         return Fail(ERROR_BADDB, "no registry path: set KORVAN_REGISTRY or HOME");
-    Identity identity;
-    struct stat info {};
-    if (stat(path.c_str(), &info) == 0) {
-        identity = Identity::Of(info);
-    } else if (errno != ENOENT) {
+    // The file is opened first and everything else asks the opened file: a save renames a new
+    // file over the path at any moment, and a size taken from the path may be of another file.
+    // O_NONBLOCK: a FIFO put in the hive's place must not hang the open.
+    KorvanUniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0 && errno != ENOENT) {
         m_loaded = false;
         return Fail(ERROR_CANTREAD, path + ": " + std::strerror(errno));
+    }
+    Identity identity;
+    struct stat info {};
+    if (fd.get() >= 0) {
+        if (fstat(fd.get(), &info) != 0) {
+            m_loaded = false;
+            return Fail(ERROR_CANTREAD, path + ": " + std::strerror(errno));
+        }
+        identity = Identity::Of(info);
     }
     if (!fresh && m_loaded && path == m_path && identity == m_identity) {
         if (m_error != ERROR_SUCCESS)
@@ -116,30 +125,37 @@ LONG HiveFile::Load(const std::string& path, bool fresh) {
     m_path = path;
     m_identity = identity;
     m_error = ERROR_SUCCESS;
-    if (identity.exists && identity.size > 0) {
-        if (!S_ISREG(info.st_mode) || info.st_size > kMaxFileSize) {
-            m_error = ERROR_REGISTRY_CORRUPT;
-            m_loaded = true;
-            return Fail(m_error, path + ": not a registry hive (not a regular file of sane size); "
-                                        "the file is left untouched");
-        }
-        KorvanUniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        if (fd.get() < 0)
-            return Fail(ERROR_CANTREAD, path + ": " + std::strerror(errno));
-        std::string text;
-        text.resize(static_cast<size_t>(info.st_size));
-        size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = read(fd.get(), &text[done], text.size() - done);
+    // An empty special file (/dev/null) is an empty hive.
+    const bool special = identity.exists && !S_ISREG(info.st_mode);
+    if ((special && info.st_size > 0) || info.st_size > kMaxFileSize) {
+        m_error = ERROR_REGISTRY_CORRUPT;
+        m_loaded = true;
+        return Fail(m_error, path + ": not a registry hive (not a regular file of sane size); "
+                                    "the file is left untouched");
+    }
+    std::string text;
+    if (identity.exists && !special) {
+        // Read to the end, whatever the size said: it is only a hint for the buffer.
+        text.reserve(static_cast<size_t>(info.st_size) + 1);
+        char buffer[16384];
+        for (;;) {
+            const ssize_t n = read(fd.get(), buffer, sizeof buffer);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
                 return Fail(ERROR_CANTREAD, path + ": " + std::strerror(errno));
             if (n == 0)
                 break;
-            done += static_cast<size_t>(n);
+            if (static_cast<long long>(text.size()) + n > kMaxFileSize) {
+                m_error = ERROR_REGISTRY_CORRUPT;
+                m_loaded = true;
+                return Fail(m_error, path + ": not a registry hive (not a regular file of sane "
+                                            "size); the file is left untouched");
+            }
+            text.append(buffer, static_cast<size_t>(n));
         }
-        text.resize(done);
+    }
+    if (!text.empty()) {
         std::string error;
         if (!Parse(text, &m_hive, &error)) {
             m_error = ERROR_REGISTRY_CORRUPT;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -429,6 +430,65 @@ TEST_F(RegistryTest, ASaveReadsTheFileAgainWhateverItsIdentity) {
     EXPECT_NE(saved.find("\\Ours]"), std::string::npos) << "the other save was lost:\n" << saved;
     EXPECT_NE(saved.find("\\Later]"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("\\Mine]"), std::string::npos) << saved;
+}
+
+// Another process replaces the hive again and again, a small and a larger version in turn, as
+// saves do; every read sees one of the two whole.
+TEST_F(RegistryTest, ReadsWhileAnotherProcessSavesSeeAWholeHive) {
+    HKEY key = Create(u"Race");
+    SetString(key, "v", "small");
+    const std::string small = m_dir + "/small", large = m_dir + "/large";
+    ASSERT_EQ(link(m_path.c_str(), small.c_str()), 0);
+    SetString(key, "v", std::string(4000, 'L'));
+    ASSERT_EQ(link(m_path.c_str(), large.c_str()), 0);
+    RegCloseKey(key);
+
+    const std::string staged = m_dir + "/staged";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only system calls from here: the test process may have other threads.
+        for (unsigned i = 0;; ++i) {
+            if (link((i & 1) ? large.c_str() : small.c_str(), staged.c_str()) != 0 ||
+                rename(staged.c_str(), m_path.c_str()) != 0)
+                _exit(1);
+            if (i == 1 && write(ready[1], "r", 1) != 1)
+                _exit(1);
+        }
+    }
+    struct Stop {
+        pid_t pid;
+        ~Stop() {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } stop{child};
+    char started = 0;
+    ASSERT_EQ(read(ready[0], &started, 1), 1) << "the saving process did not start";
+    close(ready[0]);
+    close(ready[1]);
+
+    int failures = 0;
+    LSTATUS failure = ERROR_SUCCESS;
+    for (int i = 0; i < 1000; ++i) {
+        LSTATUS status = RegOpenKeyExA(HKEY_CLASSES_ROOT, "Race", 0, KEY_READ, &key);
+        if (status == ERROR_SUCCESS) {
+            DWORD size = 0;
+            status = RegQueryValueExA(key, "v", nullptr, nullptr, nullptr, &size);
+            if (status == ERROR_SUCCESS && size != 6 && size != 4001)
+                status = ERROR_INVALID_DATA;
+            RegCloseKey(key);
+        }
+        if (status != ERROR_SUCCESS) {
+            ++failures;
+            failure = status;
+        }
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the saving process stopped early";
+    EXPECT_EQ(failures, 0) << "of 1000 reads, the last failure " << failure;
 }
 
 TEST_F(RegistryTest, TwoProcessesNeverLoseEachOthersKeys) {
