@@ -10,7 +10,9 @@
 // change and replaces the file atomically (temporary file, fsync, rename), so two processes never
 // lose each other's keys and a crash never leaves a torn file. Reads see the file as last saved.
 // A file that does not parse makes every call fail with ERROR_REGISTRY_CORRUPT (and a one-line
-// diagnostic on stderr); it is never overwritten.
+// diagnostic on stderr); it is never overwritten. A hive file that may not be written (no write
+// bit in its mode, even for root, or refused to this process) is read-only: a call that would
+// change it fails with ERROR_ACCESS_DENIED and leaves it as it is.
 //
 // Names of keys and values compare without regard to case and keep the case they were created
 // with. Handles are checked: an unknown handle gives ERROR_INVALID_HANDLE, a right the handle was

@@ -55,6 +55,23 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
+// Whether a save may replace the existing hive file. The rename needs only the folder's
+// permission, so the file's own is asked here. A mode without any write bit makes the hive
+// read-only for everyone, root included (root passes every kernel check); otherwise the kernel's
+// check for this process decides.
+bool MayReplace(const std::string& path, const struct stat& info) {
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return false;
+    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ||
+           (errno != EACCES && errno != EPERM && errno != EROFS);
+}
+
+std::string ModeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
 } // namespace
 
 std::string HivePath() {
@@ -204,13 +221,18 @@ LONG HiveFile::Write(const std::function<LONG(Hive& hive, bool* changed)>& chang
     }
     m_loaded = false; // from here on the cache follows the file, whatever happens
 
+    struct stat existing {};
+    const bool exists = stat(path.c_str(), &existing) == 0;
+    if (exists && !MayReplace(path, existing))
+        return Fail(ERROR_ACCESS_DENIED, path + ": the hive file is read-only (mode " +
+                                             ModeText(existing.st_mode) + "); nothing was saved");
+    const mode_t mode = exists ? (existing.st_mode & 07777) : 0600;
+
     const std::string text = Serialize(m_hive);
     std::string temporary = path + ".XXXXXX";
     KorvanUniqueFd out(mkostemp(&temporary[0], O_CLOEXEC));
     if (out.get() < 0)
         return Fail(ERROR_CANTWRITE, temporary + ": " + std::strerror(errno));
-    struct stat existing {};
-    const mode_t mode = stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0600;
     if (fchmod(out.get(), mode) != 0 || !WriteAll(out.get(), text) || fsync(out.get()) != 0 ||
         rename(temporary.c_str(), path.c_str()) != 0) {
         const std::string reason = std::strerror(errno);

@@ -22,7 +22,9 @@ public:
     LONG Read(const Hive** hive);
     // Takes the lock, reads the file afresh, runs change on it and, when change answers
     // ERROR_SUCCESS and *changed is true, saves the result atomically. A corrupt file is left
-    // as it is and gives ERROR_REGISTRY_CORRUPT; a failed save gives ERROR_CANTWRITE.
+    // as it is and gives ERROR_REGISTRY_CORRUPT; a hive file that this process may not write
+    // (no write bit in its mode, or refused by the kernel) is left as it is and gives
+    // ERROR_ACCESS_DENIED; a failed save gives ERROR_CANTWRITE.
     LONG Write(const std::function<LONG(Hive& hive, bool* changed)>& change);
     // The diagnostic of the last failure.
     const std::string& Message() const { return m_message; }

@@ -1,5 +1,6 @@
 #include "platform/win32/registry.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -7,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -37,6 +39,18 @@ protected:
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
+    }
+    // The names in the hive's folder, sorted.
+    std::vector<std::string> Listing() const {
+        std::vector<std::string> names;
+        if (DIR* dir = opendir(m_dir.c_str())) {
+            while (const dirent* entry = readdir(dir))
+                if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                    names.push_back(entry->d_name);
+            closedir(dir);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
     }
     void WriteFile(const std::string& text) const {
         std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
@@ -349,6 +363,59 @@ TEST_F(RegistryTest, ACorruptHiveIsReportedAndNeverOverwritten) {
         EXPECT_EQ(KorvanRegistryCheck(&message), ERROR_REGISTRY_CORRUPT);
         EXPECT_NE(message.find(m_path), std::string::npos) << message;
     }
+}
+
+// A read-only hive in a writable folder: a save would replace it with a rename, which needs only
+// the folder's permission. The mode decides, also for root.
+TEST_F(RegistryTest, AReadOnlyHiveIsReadButNeverReplaced) {
+    HKEY key = Create(u"Kept");
+    SetString(key, "v", "1");
+    RegCloseKey(key);
+    for (const mode_t mode : {0444, 0400, 0555}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(chmod(m_path.c_str(), mode), 0);
+        const std::string text = FileText();
+        struct stat before {};
+        ASSERT_EQ(stat(m_path.c_str(), &before), 0);
+
+        EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  &key, nullptr),
+                  ERROR_ACCESS_DENIED);
+        ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "Kept", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+        EXPECT_EQ(RegSetValueExA(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("2"), 2),
+                  ERROR_ACCESS_DENIED);
+        EXPECT_EQ(RegDeleteValueA(key, "v"), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(RegDeleteTreeW(HKEY_CLASSES_ROOT, u"Kept"), ERROR_ACCESS_DENIED);
+        // What changes nothing still succeeds, and the hive reads as it stands.
+        HKEY again = nullptr;
+        DWORD disposition = 0;
+        EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "Kept", 0, nullptr, 0, KEY_READ, nullptr,
+                                  &again, &disposition),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+        RegCloseKey(again);
+        char data[4] = {};
+        DWORD size = sizeof data;
+        EXPECT_EQ(
+            RegQueryValueExA(key, "v", nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size),
+            ERROR_SUCCESS);
+        EXPECT_STREQ(data, "1");
+        RegCloseKey(key);
+        EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "New", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+
+        struct stat after {};
+        ASSERT_EQ(stat(m_path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the hive was replaced";
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(FileText(), text);
+        EXPECT_EQ(Listing(), (std::vector<std::string>{"registry", "registry.lock"}));
+    }
+    // Writable again, it takes changes again.
+    ASSERT_EQ(chmod(m_path.c_str(), 0644), 0);
+    RegCloseKey(Create(u"New"));
+    struct stat info {};
+    ASSERT_EQ(stat(m_path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
 }
 
 TEST_F(RegistryTest, KeysNestAtMostFiveHundredAndTwelveLevelsDeep) {
