@@ -8,7 +8,9 @@
 //
 // Every write re-reads the file under an advisory lock (a ".lock" file beside it), applies its
 // change and replaces the file atomically (temporary file, fsync, rename), so two processes never
-// lose each other's keys and a crash never leaves a torn file. Reads see the file as last saved.
+// lose each other's keys and a crash never leaves a torn file; the temporary file of a save that
+// was killed before its rename ("registry.saving-" and six letters or digits, for a hive named
+// "registry") is removed by the next save. Reads see the file as last saved.
 // A file that does not parse makes every call fail with ERROR_REGISTRY_CORRUPT (and a one-line
 // diagnostic on stderr); it is never overwritten. A hive file that may not be written (no write
 // bit in its mode, even for root, or refused to this process) is read-only: a call that would

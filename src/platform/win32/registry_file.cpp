@@ -1,5 +1,6 @@
 #include "platform/win32/registry_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -64,6 +65,46 @@ bool MayReplace(const std::string& path, const struct stat& info) {
         return false;
     return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ||
            (errno != EACCES && errno != EPERM && errno != EROFS);
+}
+
+// A save writes the new hive into "<hive name>.saving-" and six characters of mkostemp's
+// (letters and digits), then renames it over the hive. A process killed in between leaves that
+// file behind.
+constexpr char kSavingInfix[] = ".saving-";
+constexpr size_t kUniqueLength = 6;
+
+std::string SavingTemplate(const std::string& path) {
+    return path + kSavingInfix + std::string(kUniqueLength, 'X');
+}
+
+bool IsSavingName(const std::string& name, const std::string& hiveName) {
+    const std::string prefix = hiveName + kSavingInfix;
+    if (name.size() != prefix.size() + kUniqueLength || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// Removes the temporary files of killed saves of the hive at path: regular files beside it of
+// the saving name, nothing else. Only a process holding the lock may call this: no other save
+// is under way then, so every such file is a leftover.
+void RemoveLeftoverSaves(const std::string& directory, const std::string& path) {
+    const std::string hiveName = path.substr(path.rfind('/') + 1);
+    DIR* dir = opendir(directory.c_str());
+    if (!dir)
+        return;
+    const int dirFd = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+        struct stat info {};
+        if (IsSavingName(entry->d_name, hiveName) &&
+            fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            unlinkat(dirFd, entry->d_name, 0); // what cannot be removed stays, harmlessly
+    }
+    closedir(dir);
 }
 
 std::string ModeText(mode_t mode) {
@@ -228,8 +269,9 @@ LONG HiveFile::Write(const std::function<LONG(Hive& hive, bool* changed)>& chang
                                              ModeText(existing.st_mode) + "); nothing was saved");
     const mode_t mode = exists ? (existing.st_mode & 07777) : 0600;
 
+    RemoveLeftoverSaves(directory, path);
     const std::string text = Serialize(m_hive);
-    std::string temporary = path + ".XXXXXX";
+    std::string temporary = SavingTemplate(path);
     KorvanUniqueFd out(mkostemp(&temporary[0], O_CLOEXEC));
     if (out.get() < 0)
         return Fail(ERROR_CANTWRITE, temporary + ": " + std::strerror(errno));

@@ -24,7 +24,9 @@ public:
     // ERROR_SUCCESS and *changed is true, saves the result atomically. A corrupt file is left
     // as it is and gives ERROR_REGISTRY_CORRUPT; a hive file that this process may not write
     // (no write bit in its mode, or refused by the kernel) is left as it is and gives
-    // ERROR_ACCESS_DENIED; a failed save gives ERROR_CANTWRITE.
+    // ERROR_ACCESS_DENIED; a failed save gives ERROR_CANTWRITE. A save first removes the
+    // temporary files that killed saves left beside the hive ("<hive name>.saving-" and six
+    // letters or digits; regular files only).
     LONG Write(const std::function<LONG(Hive& hive, bool* changed)>& change);
     // The diagnostic of the last failure.
     const std::string& Message() const { return m_message; }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -466,9 +467,72 @@ TEST_F(RegistryTest, SavesReplaceTheFileAtomically) {
     EXPECT_NE(old.str().find("\nEND\n"), std::string::npos);
     EXPECT_NE(FileText().find("sz:\"2\\0\""), std::string::npos);
     // No temporary file is left behind.
-    const std::string listing = m_dir + "/registry.";
-    EXPECT_EQ(std::system(("ls " + listing + "?????? >/dev/null 2>&1").c_str()) == 0, false);
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"registry", "registry.lock"}));
     RegCloseKey(key);
+}
+
+// A process killed in the middle of a save leaves its temporary file; the next save removes it
+// and nothing else beside the hive.
+TEST_F(RegistryTest, ASaveRemovesWhatAKilledSaveLeftBehind) {
+    HKEY key = Create(u"Kept");
+    SetString(key, "v", "1");
+    RegCloseKey(key);
+    const std::string text = FileText();
+
+    // The child may write files of the hive's size and a little more: the save of a larger hive
+    // kills it (SIGXFSZ) while it writes the temporary file.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit noCore{0, 0};
+        const rlimit fileSize{static_cast<rlim_t>(text.size() + 100),
+                              static_cast<rlim_t>(text.size() + 100)};
+        if (setrlimit(RLIMIT_CORE, &noCore) != 0 || setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
+            _exit(2);
+        const std::string big(65536, 'b');
+        RegSetValueExA(HKEY_CLASSES_ROOT, "big", 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(big.c_str()),
+                       static_cast<DWORD>(big.size() + 1));
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+    EXPECT_EQ(FileText(), text);
+    std::vector<std::string> names = Listing();
+    ASSERT_EQ(names.size(), 3u) << "the killed save left no temporary file";
+
+    // Neighbours that are no temporary file of this hive's saves: other lengths and characters,
+    // another hive's, a folder, a link, and names a person could have chosen.
+    const std::string outside = m_dir + "-outside";
+    std::ofstream(outside) << "kept";
+    const char* const kept[] = {"registry.backup",        "registry.AbC123",
+                                "registry.saving-AbC12",  "registry.saving-AbC1234",
+                                "registry.saving-Ab.123", "other.saving-AbC123"};
+    for (const char* name : kept)
+        std::ofstream(m_dir + "/" + name) << text;
+    ASSERT_EQ(mkdir((m_dir + "/registry.saving-Dir123").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(outside.c_str(), (m_dir + "/registry.saving-Lnk123").c_str()), 0);
+
+    RegCloseKey(Create(u"Later"));
+    names = Listing();
+    std::vector<std::string> expected(std::begin(kept), std::end(kept));
+    for (const char* name :
+         {"registry", "registry.lock", "registry.saving-Dir123", "registry.saving-Lnk123"})
+        expected.push_back(name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    for (const char* name : kept) {
+        std::ifstream in(m_dir + "/" + name);
+        std::stringstream got;
+        got << in.rdbuf();
+        EXPECT_EQ(got.str(), text) << name;
+    }
+    std::ifstream in(outside);
+    std::string word;
+    in >> word;
+    EXPECT_EQ(word, "kept");
+    unlink(outside.c_str());
 }
 
 TEST_F(RegistryTest, ASaveReadsTheFileAgainWhateverItsIdentity) {
