@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/win32/registry_text.h"
 #include "platform/win32/unique_fd.h"
@@ -142,13 +143,28 @@ bool HiveFile::Identity::operator==(const Identity& other) const {
            modifiedNanoseconds == other.modifiedNanoseconds;
 }
 
+namespace {
+
+// Per thread, as the failure belongs to the call that met it.
+thread_local LONG t_failure = ERROR_SUCCESS;
+thread_local std::string t_failureMessage;
+
+} // namespace
+
+LONG TakeLastFailure(std::string* message) {
+    const LONG failure = t_failure;
+    if (message)
+        *message = std::move(t_failureMessage);
+    t_failure = ERROR_SUCCESS;
+    t_failureMessage.clear();
+    return failure;
+}
+
 LONG HiveFile::Fail(LONG error, const std::string& message) {
+    // Nothing is printed here: the caller decides how its user hears of it.
     m_message = message;
-    if (error == ERROR_REGISTRY_CORRUPT && m_reported != message) {
-        // The one place the layer speaks: a broken hive would otherwise look like an empty one.
-        std::fprintf(stderr, "korvan registry: %s\n", message.c_str());
-        m_reported = message;
-    }
+    t_failure = error;
+    t_failureMessage = message;
     return error;
 }
 
@@ -161,14 +177,15 @@ LONG HiveFile::Load(const std::string& path, bool fresh) {
     KorvanUniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0 && errno != ENOENT) {
         m_loaded = false;
-        return Fail(ERROR_CANTREAD, path + ": " + std::strerror(errno));
+        return Fail(ERROR_CANTREAD, path + ": the hive cannot be read: " + std::strerror(errno));
     }
     Identity identity;
     struct stat info {};
     if (fd.get() >= 0) {
         if (fstat(fd.get(), &info) != 0) {
             m_loaded = false;
-            return Fail(ERROR_CANTREAD, path + ": " + std::strerror(errno));
+            return Fail(ERROR_CANTREAD,
+                        path + ": the hive cannot be read: " + std::strerror(errno));
         }
         identity = Identity::Of(info);
     }
@@ -201,7 +218,8 @@ LONG HiveFile::Load(const std::string& path, bool fresh) {
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                return Fail(ERROR_CANTREAD, path + ": " + std::strerror(errno));
+                return Fail(ERROR_CANTREAD,
+                            path + ": the hive cannot be read: " + std::strerror(errno));
             if (n == 0)
                 break;
             if (static_cast<long long>(text.size()) + n > kMaxFileSize) {
@@ -239,12 +257,15 @@ LONG HiveFile::Write(const std::function<LONG(Hive& hive, bool* changed)>& chang
     if (!std::getenv("KORVAN_REGISTRY") || !*std::getenv("KORVAN_REGISTRY"))
         MakeDirectories(directory);
 
-    KorvanUniqueFd lock(open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    const std::string lockPath = path + ".lock";
+    KorvanUniqueFd lock(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (lock.get() < 0)
-        return Fail(ERROR_CANTWRITE, path + ".lock: " + std::strerror(errno));
+        return Fail(ERROR_CANTWRITE, path + ": the hive cannot be locked for a save: " + lockPath +
+                                         ": " + std::strerror(errno));
     while (flock(lock.get(), LOCK_EX) != 0) {
         if (errno != EINTR)
-            return Fail(ERROR_CANTWRITE, path + ".lock: " + std::strerror(errno));
+            return Fail(ERROR_CANTWRITE, path + ": the hive cannot be locked for a save: " +
+                                             lockPath + ": " + std::strerror(errno));
     }
     // Under the lock the file is read again: another process may have saved since our last read.
     // The identity does not prove otherwise: a save can reuse the inode number of the file it
@@ -274,7 +295,8 @@ LONG HiveFile::Write(const std::function<LONG(Hive& hive, bool* changed)>& chang
     std::string temporary = SavingTemplate(path);
     KorvanUniqueFd out(mkostemp(&temporary[0], O_CLOEXEC));
     if (out.get() < 0)
-        return Fail(ERROR_CANTWRITE, temporary + ": " + std::strerror(errno));
+        return Fail(ERROR_CANTWRITE, path + ": the hive could not be saved: no new file can be " +
+                                         "made in " + directory + ": " + std::strerror(errno));
     if (fchmod(out.get(), mode) != 0 || !WriteAll(out.get(), text) || fsync(out.get()) != 0 ||
         rename(temporary.c_str(), path.c_str()) != 0) {
         const std::string reason = std::strerror(errno);

@@ -14,6 +14,10 @@ namespace korvan_registry {
 // $KORVAN_REGISTRY, else $XDG_CONFIG_HOME/korvan/registry, else $HOME/.config/korvan/registry.
 std::string HivePath();
 
+// The calling thread's last failure of a hive read or save (ERROR_SUCCESS when none since the
+// last call) with its diagnostic in *message (when given); the call forgets it.
+LONG TakeLastFailure(std::string* message);
+
 // Not thread-safe: the registry calls hold one process-wide lock around every use.
 class HiveFile {
 public:
@@ -50,7 +54,6 @@ private:
     LONG m_error = 0; // of the file with m_identity (corrupt files are not re-parsed)
     Hive m_hive;
     std::string m_message;
-    std::string m_reported; // the last diagnostic written to stderr
 };
 
 } // namespace korvan_registry

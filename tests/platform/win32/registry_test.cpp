@@ -349,6 +349,8 @@ TEST_F(RegistryTest, ACorruptHiveIsReportedAndNeverOverwritten) {
     };
     for (const std::string& text : broken) {
         WriteFile(text);
+        // The registry keeps its diagnostic for the caller and prints nothing itself.
+        ::testing::internal::CaptureStderr();
         HKEY key = nullptr;
         EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "A", 0, KEY_READ, &key), ERROR_REGISTRY_CORRUPT)
             << text;
@@ -361,8 +363,14 @@ TEST_F(RegistryTest, ACorruptHiveIsReportedAndNeverOverwritten) {
                   ERROR_REGISTRY_CORRUPT);
         EXPECT_EQ(FileText(), text) << "a corrupt hive was rewritten";
         std::string message;
+        EXPECT_EQ(KorvanRegistryTakeFailure(&message), ERROR_REGISTRY_CORRUPT);
+        EXPECT_EQ(message.rfind(m_path + ": ", 0), 0u) << message;
+        EXPECT_EQ(KorvanRegistryTakeFailure(&message), ERROR_SUCCESS) << "taken twice";
+        EXPECT_EQ(message, "");
         EXPECT_EQ(KorvanRegistryCheck(&message), ERROR_REGISTRY_CORRUPT);
         EXPECT_NE(message.find(m_path), std::string::npos) << message;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        KorvanRegistryTakeFailure(nullptr);
     }
 }
 
@@ -387,6 +395,10 @@ TEST_F(RegistryTest, AReadOnlyHiveIsReadButNeverReplaced) {
                   ERROR_ACCESS_DENIED);
         EXPECT_EQ(RegDeleteValueA(key, "v"), ERROR_ACCESS_DENIED);
         EXPECT_EQ(RegDeleteTreeW(HKEY_CLASSES_ROOT, u"Kept"), ERROR_ACCESS_DENIED);
+        std::string message;
+        EXPECT_EQ(KorvanRegistryTakeFailure(&message), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(message.rfind(m_path + ": ", 0), 0u) << message;
+        EXPECT_NE(message.find("read-only"), std::string::npos) << message;
         // What changes nothing still succeeds, and the hive reads as it stands.
         HKEY again = nullptr;
         DWORD disposition = 0;
@@ -417,6 +429,20 @@ TEST_F(RegistryTest, AReadOnlyHiveIsReadButNeverReplaced) {
     struct stat info {};
     ASSERT_EQ(stat(m_path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+TEST_F(RegistryTest, AFailedSaveNamesTheHiveAndTheCause) {
+    const std::string path = m_dir + "/missing/registry";
+    setenv("KORVAN_REGISTRY", path.c_str(), 1);
+    KorvanRegistryTakeFailure(nullptr);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "A", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_CANTWRITE);
+    std::string message;
+    EXPECT_EQ(KorvanRegistryTakeFailure(&message), ERROR_CANTWRITE);
+    EXPECT_EQ(message.rfind(path + ": ", 0), 0u) << message;
+    EXPECT_NE(message.find("No such file or directory"), std::string::npos) << message;
 }
 
 TEST_F(RegistryTest, KeysNestAtMostFiveHundredAndTwelveLevelsDeep) {
