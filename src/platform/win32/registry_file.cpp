@@ -259,14 +259,12 @@ LONG HiveFile::Write(const std::function<LONG(Hive& hive, bool* changed)>& chang
 
     const std::string lockPath = path + ".lock";
     KorvanUniqueFd lock(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (lock.get() < 0)
+    int lockError = lock.get() < 0 ? errno : 0;
+    while (lockError == 0 && flock(lock.get(), LOCK_EX) != 0)
+        lockError = errno == EINTR ? 0 : errno;
+    if (lockError != 0)
         return Fail(ERROR_CANTWRITE, path + ": the hive cannot be locked for a save: " + lockPath +
-                                         ": " + std::strerror(errno));
-    while (flock(lock.get(), LOCK_EX) != 0) {
-        if (errno != EINTR)
-            return Fail(ERROR_CANTWRITE, path + ": the hive cannot be locked for a save: " +
-                                             lockPath + ": " + std::strerror(errno));
-    }
+                                         ": " + std::strerror(lockError));
     // Under the lock the file is read again: another process may have saved since our last read.
     // The identity does not prove otherwise: a save can reuse the inode number of the file it
     // replaced, with the same size, within one tick of the file-system clock.
@@ -294,9 +292,11 @@ LONG HiveFile::Write(const std::function<LONG(Hive& hive, bool* changed)>& chang
     const std::string text = Serialize(m_hive);
     std::string temporary = SavingTemplate(path);
     KorvanUniqueFd out(mkostemp(&temporary[0], O_CLOEXEC));
-    if (out.get() < 0)
+    if (out.get() < 0) {
+        const std::string reason = std::strerror(errno);
         return Fail(ERROR_CANTWRITE, path + ": the hive could not be saved: no new file can be " +
-                                         "made in " + directory + ": " + std::strerror(errno));
+                                         "made in " + directory + ": " + reason);
+    }
     if (fchmod(out.get(), mode) != 0 || !WriteAll(out.get(), text) || fsync(out.get()) != 0 ||
         rename(temporary.c_str(), path.c_str()) != 0) {
         const std::string reason = std::strerror(errno);
