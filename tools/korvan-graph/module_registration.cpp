@@ -58,11 +58,13 @@ std::string RegisteredDecoderModule() {
 }
 
 bool CallRegistrationEntry(const std::string& module, bool registering, std::string* error) {
+    // The registry's diagnostics name the hive file and the cause; it prints none itself.
     std::string problem;
     if (KorvanRegistryCheck(&problem) != ERROR_SUCCESS) {
-        *error = "the registry " + KorvanRegistryPath() + " cannot be used: " + problem;
+        *error = "the registry cannot be used: " + problem;
         return false;
     }
+    KorvanRegistryTakeFailure(nullptr); // what failed before is not this call's cause
     const std::u16string wide = KorvanToWide(CP_UTF8, module);
     HMODULE handle = LoadLibraryW(wide.c_str());
     if (!handle) {
@@ -77,6 +79,8 @@ bool CallRegistrationEntry(const std::string& module, bool registering, std::str
     FreeLibrary(handle);
     if (FAILED(hr)) {
         *error = std::string(entry) + " of " + module + " failed (" + HexResult(hr) + ")";
+        if (KorvanRegistryTakeFailure(&problem) != ERROR_SUCCESS)
+            *error += ": " + problem;
         return false;
     }
     return true;

@@ -21,7 +21,8 @@ bool FindModule(std::string* module, std::string* error);
 std::string RegisteredDecoderModule();
 
 // Loads module and calls its DllRegisterServer (register) or DllUnregisterServer. false with
-// *error (one line) when the hive cannot be used, the module cannot be loaded, or the call fails.
+// *error (one line) when the hive cannot be used, the module cannot be loaded, or the call fails;
+// a failure of the hive names the hive file and the cause.
 bool CallRegistrationEntry(const std::string& module, bool registering, std::string* error);
 
 // Registers module unless the hive already names it for the decoder; *registeredNow tells

@@ -237,19 +237,7 @@ STDMETHODIMP CBasePin::QueryDirection(PIN_DIRECTION* pPinDir) {
 }
 
 STDMETHODIMP CBasePin::QueryId(LPWSTR* Id) {
-    if (!Id)
-        return E_POINTER;
-    size_t n = 0;
-    if (m_pName)
-        while (m_pName[n])
-            ++n;
-    *Id = static_cast<LPWSTR>(CoTaskMemAlloc((n + 1) * sizeof(WCHAR)));
-    if (!*Id)
-        return E_OUTOFMEMORY;
-    if (n)
-        std::memcpy(*Id, m_pName, n * sizeof(WCHAR));
-    (*Id)[n] = 0;
-    return S_OK;
+    return AMGetWideString(m_pName, Id);
 }
 
 STDMETHODIMP CBasePin::QueryAccept(const AM_MEDIA_TYPE* pmt) {

@@ -15,7 +15,7 @@ public:
     // Pin 0 "XForm In", pin 1 "XForm Out" (made at the first call), else NULL.
     CBasePin* GetPin(int n) override;
     int GetPinCount() override { return 2; }
-    // "In" and "Out" name the pins.
+    // By the pins' ids, "In" and "Out" (what their QueryId answers).
     STDMETHODIMP FindPin(LPCWSTR Id, IPin** ppPin) override;
 
     // Under m_csFilter: decommits so a blocked delivery returns, then under

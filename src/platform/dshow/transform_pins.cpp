@@ -1,6 +1,7 @@
 #include "platform/dshow/transform_pins.h"
 
 #include "platform/dshow/transform_filter.h"
+#include "platform/dshow/wide_copy.h"
 
 CTransformInputPin::CTransformInputPin(LPCTSTR pObjectName, CTransformFilter* pTransformFilter,
                                        HRESULT* phr, LPCWSTR pName)
@@ -48,6 +49,10 @@ HRESULT CTransformInputPin::CheckStreaming() {
     if (!output || !output->IsConnected())
         return VFW_E_NOT_CONNECTED;
     return CBaseInputPin::CheckStreaming();
+}
+
+STDMETHODIMP CTransformInputPin::QueryId(LPWSTR* Id) {
+    return AMGetWideString(u"In", Id);
 }
 
 STDMETHODIMP CTransformInputPin::Receive(IMediaSample* pSample) {
@@ -144,6 +149,10 @@ HRESULT CTransformOutputPin::GetMediaType(int iPosition, CMediaType* pMediaType)
 
 HRESULT CTransformOutputPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) {
     return m_pTransformFilter->DecideBufferSize(pAlloc, pProp);
+}
+
+STDMETHODIMP CTransformOutputPin::QueryId(LPWSTR* Id) {
+    return AMGetWideString(u"Out", Id);
 }
 
 STDMETHODIMP CTransformOutputPin::Notify(IBaseFilter*, Quality q) {

@@ -23,6 +23,9 @@ public:
     // Also VFW_E_NOT_CONNECTED while the output is unconnected.
     HRESULT CheckStreaming() override;
 
+    // "In", the id CTransformFilter::FindPin knows, not the pin's name.
+    STDMETHODIMP QueryId(LPWSTR* Id) override;
+
     // Under the receive lock: the base checks, then the filter's Receive.
     STDMETHODIMP Receive(IMediaSample* pSample) override;
     // Under the receive lock: the filter's EndOfStream while streaming.
@@ -54,6 +57,9 @@ public:
     // The filter's GetMediaType once the input is connected.
     HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) override;
+
+    // "Out", the id CTransformFilter::FindPin knows, not the pin's name.
+    STDMETHODIMP QueryId(LPWSTR* Id) override;
 
     // Quality messages from downstream: the filter's AlterQuality, else upstream.
     STDMETHODIMP Notify(IBaseFilter* pSender, Quality q) override;

@@ -612,3 +612,7 @@ LSTATUS KorvanRegistryCheck(std::string* message) {
         *message = status == ERROR_SUCCESS ? std::string() : registry.file.Message();
     return status;
 }
+
+LSTATUS KorvanRegistryTakeFailure(std::string* message) {
+    return korvan_registry::TakeLastFailure(message);
+}

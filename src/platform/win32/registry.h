@@ -8,9 +8,15 @@
 //
 // Every write re-reads the file under an advisory lock (a ".lock" file beside it), applies its
 // change and replaces the file atomically (temporary file, fsync, rename), so two processes never
-// lose each other's keys and a crash never leaves a torn file. Reads see the file as last saved.
-// A file that does not parse makes every call fail with ERROR_REGISTRY_CORRUPT (and a one-line
-// diagnostic on stderr); it is never overwritten.
+// lose each other's keys and a crash never leaves a torn file; the temporary file of a save that
+// was killed before its rename ("registry.saving-" and six letters or digits, for a hive named
+// "registry") is removed by the next save. Reads see the file as last saved.
+// A file that does not parse makes every call fail with ERROR_REGISTRY_CORRUPT; it is never
+// overwritten. A hive file that may not be written (no write bit in its mode, even for root, or
+// refused to this process) is read-only: a call that would change it fails with
+// ERROR_ACCESS_DENIED and leaves it as it is. The registry prints nothing: every failure to read
+// or save the hive keeps a one-line diagnostic that names the hive file and the cause, for
+// KorvanRegistryCheck and KorvanRegistryTakeFailure.
 //
 // Names of keys and values compare without regard to case and keep the case they were created
 // with. Handles are checked: an unknown handle gives ERROR_INVALID_HANDLE, a right the handle was
@@ -140,3 +146,9 @@ std::string KorvanRegistryPath();
 // ERROR_SUCCESS when the hive can be read (a missing file is an empty hive), else the error every
 // call gives now; *message (when given) receives the diagnostic.
 LSTATUS KorvanRegistryCheck(std::string* message);
+// The calling thread's last failure to read or save the hive since the previous call
+// (ERROR_SUCCESS when none); *message (when given) receives its diagnostic, one line that names
+// the hive file and the cause. The failure is forgotten once taken. A caller that calls code
+// using the registry (DllRegisterServer) takes once before, to forget older failures, and once
+// after, to say why that code failed.
+LSTATUS KorvanRegistryTakeFailure(std::string* message);

@@ -14,6 +14,10 @@ namespace korvan_registry {
 // $KORVAN_REGISTRY, else $XDG_CONFIG_HOME/korvan/registry, else $HOME/.config/korvan/registry.
 std::string HivePath();
 
+// The calling thread's last failure of a hive read or save (ERROR_SUCCESS when none since the
+// last call) with its diagnostic in *message (when given); the call forgets it.
+LONG TakeLastFailure(std::string* message);
+
 // Not thread-safe: the registry calls hold one process-wide lock around every use.
 class HiveFile {
 public:
@@ -22,7 +26,11 @@ public:
     LONG Read(const Hive** hive);
     // Takes the lock, reads the file afresh, runs change on it and, when change answers
     // ERROR_SUCCESS and *changed is true, saves the result atomically. A corrupt file is left
-    // as it is and gives ERROR_REGISTRY_CORRUPT; a failed save gives ERROR_CANTWRITE.
+    // as it is and gives ERROR_REGISTRY_CORRUPT; a hive file that this process may not write
+    // (no write bit in its mode, or refused by the kernel) is left as it is and gives
+    // ERROR_ACCESS_DENIED; a failed save gives ERROR_CANTWRITE. A save first removes the
+    // temporary files that killed saves left beside the hive ("<hive name>.saving-" and six
+    // letters or digits; regular files only).
     LONG Write(const std::function<LONG(Hive& hive, bool* changed)>& change);
     // The diagnostic of the last failure.
     const std::string& Message() const { return m_message; }
@@ -46,7 +54,6 @@ private:
     LONG m_error = 0; // of the file with m_identity (corrupt files are not re-parsed)
     Hive m_hive;
     std::string m_message;
-    std::string m_reported; // the last diagnostic written to stderr
 };
 
 } // namespace korvan_registry

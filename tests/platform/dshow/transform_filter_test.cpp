@@ -197,6 +197,22 @@ TEST_F(TransformFilterTest, EnumeratesItsTwoPins) {
     EXPECT_EQ(m_filter->GetPin(2), nullptr);
 }
 
+// A saved graph names pins by QueryId and finds them again with FindPin.
+TEST_F(TransformFilterTest, EachPinIsFoundByTheIdItReports) {
+    const char16_t* ids[] = {u"In", u"Out"};
+    for (int i = 0; i < 2; ++i) {
+        LPWSTR id = nullptr;
+        ASSERT_EQ(Pin(m_filter, i)->QueryId(&id), S_OK);
+        ASSERT_NE(id, nullptr);
+        EXPECT_EQ(std::u16string(id), ids[i]);
+        ComPtr<IPin> found;
+        EXPECT_EQ(m_filter->FindPin(id, found.Out()), S_OK) << i;
+        EXPECT_EQ(found.Get(), Pin(m_filter, i));
+        CoTaskMemFree(id);
+    }
+    EXPECT_EQ(Pin(m_filter, 0)->QueryId(nullptr), E_POINTER);
+}
+
 TEST_F(TransformFilterTest, OutputOffersTypesOnlyOnceTheInputIsConnected) {
     ComPtr<IEnumMediaTypes> types;
     ASSERT_EQ(Pin(m_filter, 1)->EnumMediaTypes(types.Out()), S_OK);

@@ -1,11 +1,15 @@
 #include "platform/win32/registry.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -36,6 +40,18 @@ protected:
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
+    }
+    // The names in the hive's folder, sorted.
+    std::vector<std::string> Listing() const {
+        std::vector<std::string> names;
+        if (DIR* dir = opendir(m_dir.c_str())) {
+            while (const dirent* entry = readdir(dir))
+                if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                    names.push_back(entry->d_name);
+            closedir(dir);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
     }
     void WriteFile(const std::string& text) const {
         std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
@@ -333,6 +349,8 @@ TEST_F(RegistryTest, ACorruptHiveIsReportedAndNeverOverwritten) {
     };
     for (const std::string& text : broken) {
         WriteFile(text);
+        // The registry keeps its diagnostic for the caller and prints nothing itself.
+        ::testing::internal::CaptureStderr();
         HKEY key = nullptr;
         EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "A", 0, KEY_READ, &key), ERROR_REGISTRY_CORRUPT)
             << text;
@@ -345,9 +363,86 @@ TEST_F(RegistryTest, ACorruptHiveIsReportedAndNeverOverwritten) {
                   ERROR_REGISTRY_CORRUPT);
         EXPECT_EQ(FileText(), text) << "a corrupt hive was rewritten";
         std::string message;
+        EXPECT_EQ(KorvanRegistryTakeFailure(&message), ERROR_REGISTRY_CORRUPT);
+        EXPECT_EQ(message.rfind(m_path + ": ", 0), 0u) << message;
+        EXPECT_EQ(KorvanRegistryTakeFailure(&message), ERROR_SUCCESS) << "taken twice";
+        EXPECT_EQ(message, "");
         EXPECT_EQ(KorvanRegistryCheck(&message), ERROR_REGISTRY_CORRUPT);
         EXPECT_NE(message.find(m_path), std::string::npos) << message;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        KorvanRegistryTakeFailure(nullptr);
     }
+}
+
+// A read-only hive in a writable folder: a save would replace it with a rename, which needs only
+// the folder's permission. The mode decides, also for root.
+TEST_F(RegistryTest, AReadOnlyHiveIsReadButNeverReplaced) {
+    HKEY key = Create(u"Kept");
+    SetString(key, "v", "1");
+    RegCloseKey(key);
+    for (const mode_t mode : {0444, 0400, 0555}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(chmod(m_path.c_str(), mode), 0);
+        const std::string text = FileText();
+        struct stat before {};
+        ASSERT_EQ(stat(m_path.c_str(), &before), 0);
+
+        EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  &key, nullptr),
+                  ERROR_ACCESS_DENIED);
+        ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "Kept", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+        EXPECT_EQ(RegSetValueExA(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("2"), 2),
+                  ERROR_ACCESS_DENIED);
+        EXPECT_EQ(RegDeleteValueA(key, "v"), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(RegDeleteTreeW(HKEY_CLASSES_ROOT, u"Kept"), ERROR_ACCESS_DENIED);
+        std::string message;
+        EXPECT_EQ(KorvanRegistryTakeFailure(&message), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(message.rfind(m_path + ": ", 0), 0u) << message;
+        EXPECT_NE(message.find("read-only"), std::string::npos) << message;
+        // What changes nothing still succeeds, and the hive reads as it stands.
+        HKEY again = nullptr;
+        DWORD disposition = 0;
+        EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "Kept", 0, nullptr, 0, KEY_READ, nullptr,
+                                  &again, &disposition),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+        RegCloseKey(again);
+        char data[4] = {};
+        DWORD size = sizeof data;
+        EXPECT_EQ(
+            RegQueryValueExA(key, "v", nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size),
+            ERROR_SUCCESS);
+        EXPECT_STREQ(data, "1");
+        RegCloseKey(key);
+        EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "New", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+
+        struct stat after {};
+        ASSERT_EQ(stat(m_path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the hive was replaced";
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(FileText(), text);
+        EXPECT_EQ(Listing(), (std::vector<std::string>{"registry", "registry.lock"}));
+    }
+    // Writable again, it takes changes again.
+    ASSERT_EQ(chmod(m_path.c_str(), 0644), 0);
+    RegCloseKey(Create(u"New"));
+    struct stat info {};
+    ASSERT_EQ(stat(m_path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+TEST_F(RegistryTest, AFailedSaveNamesTheHiveAndTheCause) {
+    const std::string path = m_dir + "/missing/registry";
+    setenv("KORVAN_REGISTRY", path.c_str(), 1);
+    KorvanRegistryTakeFailure(nullptr);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "A", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_CANTWRITE);
+    std::string message;
+    EXPECT_EQ(KorvanRegistryTakeFailure(&message), ERROR_CANTWRITE);
+    EXPECT_EQ(message.rfind(path + ": ", 0), 0u) << message;
+    EXPECT_NE(message.find("No such file or directory"), std::string::npos) << message;
 }
 
 TEST_F(RegistryTest, KeysNestAtMostFiveHundredAndTwelveLevelsDeep) {
@@ -398,9 +493,72 @@ TEST_F(RegistryTest, SavesReplaceTheFileAtomically) {
     EXPECT_NE(old.str().find("\nEND\n"), std::string::npos);
     EXPECT_NE(FileText().find("sz:\"2\\0\""), std::string::npos);
     // No temporary file is left behind.
-    const std::string listing = m_dir + "/registry.";
-    EXPECT_EQ(std::system(("ls " + listing + "?????? >/dev/null 2>&1").c_str()) == 0, false);
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"registry", "registry.lock"}));
     RegCloseKey(key);
+}
+
+// A process killed in the middle of a save leaves its temporary file; the next save removes it
+// and nothing else beside the hive.
+TEST_F(RegistryTest, ASaveRemovesWhatAKilledSaveLeftBehind) {
+    HKEY key = Create(u"Kept");
+    SetString(key, "v", "1");
+    RegCloseKey(key);
+    const std::string text = FileText();
+
+    // The child may write files of the hive's size and a little more: the save of a larger hive
+    // kills it (SIGXFSZ) while it writes the temporary file.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit noCore{0, 0};
+        const rlimit fileSize{static_cast<rlim_t>(text.size() + 100),
+                              static_cast<rlim_t>(text.size() + 100)};
+        if (setrlimit(RLIMIT_CORE, &noCore) != 0 || setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
+            _exit(2);
+        const std::string big(65536, 'b');
+        RegSetValueExA(HKEY_CLASSES_ROOT, "big", 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(big.c_str()),
+                       static_cast<DWORD>(big.size() + 1));
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+    EXPECT_EQ(FileText(), text);
+    std::vector<std::string> names = Listing();
+    ASSERT_EQ(names.size(), 3u) << "the killed save left no temporary file";
+
+    // Neighbours that are no temporary file of this hive's saves: other lengths and characters,
+    // another hive's, a folder, a link, and names a person could have chosen.
+    const std::string outside = m_dir + "-outside";
+    std::ofstream(outside) << "kept";
+    const char* const kept[] = {"registry.backup",        "registry.AbC123",
+                                "registry.saving-AbC12",  "registry.saving-AbC1234",
+                                "registry.saving-Ab.123", "other.saving-AbC123"};
+    for (const char* name : kept)
+        std::ofstream(m_dir + "/" + name) << text;
+    ASSERT_EQ(mkdir((m_dir + "/registry.saving-Dir123").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(outside.c_str(), (m_dir + "/registry.saving-Lnk123").c_str()), 0);
+
+    RegCloseKey(Create(u"Later"));
+    names = Listing();
+    std::vector<std::string> expected(std::begin(kept), std::end(kept));
+    for (const char* name :
+         {"registry", "registry.lock", "registry.saving-Dir123", "registry.saving-Lnk123"})
+        expected.push_back(name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    for (const char* name : kept) {
+        std::ifstream in(m_dir + "/" + name);
+        std::stringstream got;
+        got << in.rdbuf();
+        EXPECT_EQ(got.str(), text) << name;
+    }
+    std::ifstream in(outside);
+    std::string word;
+    in >> word;
+    EXPECT_EQ(word, "kept");
+    unlink(outside.c_str());
 }
 
 TEST_F(RegistryTest, ASaveReadsTheFileAgainWhateverItsIdentity) {
@@ -429,6 +587,65 @@ TEST_F(RegistryTest, ASaveReadsTheFileAgainWhateverItsIdentity) {
     EXPECT_NE(saved.find("\\Ours]"), std::string::npos) << "the other save was lost:\n" << saved;
     EXPECT_NE(saved.find("\\Later]"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("\\Mine]"), std::string::npos) << saved;
+}
+
+// Another process replaces the hive again and again, a small and a larger version in turn, as
+// saves do; every read sees one of the two whole.
+TEST_F(RegistryTest, ReadsWhileAnotherProcessSavesSeeAWholeHive) {
+    HKEY key = Create(u"Race");
+    SetString(key, "v", "small");
+    const std::string small = m_dir + "/small", large = m_dir + "/large";
+    ASSERT_EQ(link(m_path.c_str(), small.c_str()), 0);
+    SetString(key, "v", std::string(4000, 'L'));
+    ASSERT_EQ(link(m_path.c_str(), large.c_str()), 0);
+    RegCloseKey(key);
+
+    const std::string staged = m_dir + "/staged";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only system calls from here: the test process may have other threads.
+        for (unsigned i = 0;; ++i) {
+            if (link((i & 1) ? large.c_str() : small.c_str(), staged.c_str()) != 0 ||
+                rename(staged.c_str(), m_path.c_str()) != 0)
+                _exit(1);
+            if (i == 1 && write(ready[1], "r", 1) != 1)
+                _exit(1);
+        }
+    }
+    struct Stop {
+        pid_t pid;
+        ~Stop() {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } stop{child};
+    char started = 0;
+    ASSERT_EQ(read(ready[0], &started, 1), 1) << "the saving process did not start";
+    close(ready[0]);
+    close(ready[1]);
+
+    int failures = 0;
+    LSTATUS failure = ERROR_SUCCESS;
+    for (int i = 0; i < 1000; ++i) {
+        LSTATUS status = RegOpenKeyExA(HKEY_CLASSES_ROOT, "Race", 0, KEY_READ, &key);
+        if (status == ERROR_SUCCESS) {
+            DWORD size = 0;
+            status = RegQueryValueExA(key, "v", nullptr, nullptr, nullptr, &size);
+            if (status == ERROR_SUCCESS && size != 6 && size != 4001)
+                status = ERROR_INVALID_DATA;
+            RegCloseKey(key);
+        }
+        if (status != ERROR_SUCCESS) {
+            ++failures;
+            failure = status;
+        }
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the saving process stopped early";
+    EXPECT_EQ(failures, 0) << "of 1000 reads, the last failure " << failure;
 }
 
 TEST_F(RegistryTest, TwoProcessesNeverLoseEachOthersKeys) {
