@@ -139,6 +139,7 @@ int RunDecodeCommand(const Arguments& args) {
         PrintError(error);
         return 1;
     }
+    file.SetFieldOrder(info.fieldOrder);
     std::string module;
     bool registeredNow = false;
     if (!FindModule(&module, &error) || !EnsureModuleRegistered(module, &registeredNow, &error)) {

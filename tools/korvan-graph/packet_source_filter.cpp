@@ -67,6 +67,7 @@ HRESULT CPacketSourceFilter::DeliverPacket(const CompressedPacket& packet, bool 
     REFERENCE_TIME start = packet.start, stop = packet.stop;
     sample->SetTime(packet.hasTime ? &start : nullptr, packet.hasTime ? &stop : nullptr);
     sample->SetSyncPoint(packet.syncPoint ? TRUE : FALSE);
+    sample->SetPreroll(packet.preroll ? TRUE : FALSE);
     sample->SetDiscontinuity(first ? TRUE : FALSE);
     hr = m_pin->Deliver(sample);
     sample->Release();
