@@ -26,6 +26,7 @@ encode() {
 }
 
 source 176x144 12 qcif
+source 176x144 24 qcif24
 source 352x288 5 cif
 source 100x60 6 small
 source 176x144 4 bars smptebars
@@ -50,8 +51,37 @@ ff -i "$out/idr_twice.264" -c copy -bsf:v 'filter_units=remove_types=7|8' -f h26
 cat "$tmp/ps.264" "$tmp/st.264" >"$out/second_idr_qcif.264"
 rm "$out/idr_twice.264"
 
+# cut_at_recovery_point NAME: NAME.264 from its second sync point on, which is a recovery point
+# and no IDR, as a stream cut from a longer one begins; the SPS and PPS of its start in front.
+cut_at_recovery_point() {
+    n=$(ffprobe -v error -show_entries packet=flags -of csv=p=0 "$out/$1.264" | grep -n K |
+        sed -n 2p | cut -d: -f1)
+    ff -i "$out/$1.264" -c copy -frames:v 1 -bsf:v 'filter_units=pass_types=7|8' -f h264 \
+        "$tmp/ps.264"
+    ff -i "$out/$1.264" -c copy -bsf:v "noise=drop=lt(n\\,$((n - 1))),filter_units=remove_types=7|8" \
+        -f h264 "$tmp/st.264"
+    cat "$tmp/ps.264" "$tmp/st.264" >"$out/$2.264"
+    rm "$out/$1.264"
+}
+encode open_gop qcif24 --profile high --open-gop --keyint 8 --min-keyint 8 --bframes 2 \
+    --b-adapt 0
+cut_at_recovery_point open_gop open_gop_cut_qcif
+encode intra_refresh qcif24 --profile high --intra-refresh --keyint 8 --bframes 0
+cut_at_recovery_point intra_refresh intra_refresh_cut_qcif
+
+encode interlaced_bff_qcif qcif --profile high --bff --frames 2
+
 # The same stream in MP4 (length-prefixed samples, parameter sets in the avcC box).
 ff -r 25 -i "$out/high_qcif.264" -c copy -movflags +faststart "$out/high_qcif.mp4"
+
+# An MP4 cut after a sync sample without re-encoding: an edit list starts at 0.6 s, and the three
+# samples from the sync sample at 0.48 s up to it are decoded but not shown.
+x264 --quiet --threads 1 --no-progress --profile high --keyint 12 --min-keyint 12 --bframes 2 \
+    --b-adapt 0 --muxer mkv -o "$tmp/gop.mkv" "$tmp/qcif24.y4m" 2>"$tmp/x264.log" ||
+    { cat "$tmp/x264.log" >&2; exit 1; }
+ff -i "$tmp/gop.mkv" -c copy "$tmp/gop.mp4"
+ff -ss 0.6 -i "$tmp/gop.mp4" -c copy "$out/edit_list_qcif.mp4"
+ff -i "$out/edit_list_qcif.mp4" -f framemd5 "$out/edit_list_qcif.mp4.framemd5"
 
 # 8-bit 4:2:0 pictures are hashed as decoded (a full-range stream keeps its values); others
 # after ffmpeg's conversion to 8-bit 4:2:0, the form in which the decoder delivers them.

@@ -134,6 +134,18 @@ TEST(SameStream, AnnexBAndMp4GiveIdenticalPictures) {
     EXPECT_EQ(mp4Rgb.pictures, annexBRgb.pictures);
 }
 
+// The samples before an edit list's start go to the decoder as preroll: decoded, so that the
+// pictures after them can be, and not shown.
+TEST(EditList, ShowsOnlyThePicturesFromItsStart) {
+    e2e::RegisteredModule module;
+    const std::vector<std::string> reference = e2e::ReferenceMd5s("edit_list_qcif.mp4");
+    ASSERT_EQ(reference.size(), 9u); // of 12 samples
+    const DecodedFile decoded = Decode("edit_list_qcif.mp4", PictureFormat::YV12);
+    ASSERT_EQ(decoded.pictures.size(), reference.size());
+    for (size_t i = 0; i < reference.size(); ++i)
+        EXPECT_EQ(e2e::Md5(decoded.pictures[i]), reference[i]) << "picture " << i;
+}
+
 TEST(DecoderClass, IsCreatedThroughComOnceTheModuleIsRegistered) {
     e2e::RegisteredModule module;
     korvan::testing::ComPtr<IBaseFilter> decoder;

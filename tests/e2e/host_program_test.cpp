@@ -33,7 +33,8 @@ protected:
         m_dir = pattern;
     }
     void TearDown() override {
-        for (const char* name : {"out", "err", "pictures.y4m", "pictures.rgb", "cut.mp4"})
+        for (const char* name :
+             {"out", "err", "pictures.y4m", "pictures.rgb", "cut.mp4", "own.264", "large.264"})
             unlink((m_dir + "/" + name).c_str());
         rmdir(m_dir.c_str());
     }
@@ -69,12 +70,20 @@ protected:
     std::string m_dir;
 };
 
-// The pictures of a YUV4MPEG2 file, each frame's bytes.
-std::vector<e2e::Bytes> Y4mPictures(const std::string& file, size_t pictureBytes) {
+// The pictures of a YUV4MPEG2 file of width x height 4:2:0 pictures, each frame's bytes; its
+// header line into *header.
+std::vector<e2e::Bytes> Y4mPictures(const std::string& file, int width, int height,
+                                    std::string* header = nullptr) {
     const std::string text = ReadAll(file);
+    const size_t pictureBytes =
+        static_cast<size_t>(width * height + 2 * ((width + 1) / 2) * ((height + 1) / 2));
     std::vector<e2e::Bytes> pictures;
     size_t pos = text.find('\n');
-    EXPECT_EQ(text.rfind("YUV4MPEG2 W176 H144 F25:1", 0), 0u);
+    if (header)
+        *header = text.substr(0, pos);
+    const std::string size =
+        "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) + " ";
+    EXPECT_EQ(text.rfind(size, 0), 0u) << text.substr(0, pos);
     while (pos != std::string::npos && pos + 1 < text.size()) {
         const size_t frame = pos + 1;
         EXPECT_EQ(text.compare(frame, 6, "FRAME\n"), 0);
@@ -89,6 +98,14 @@ std::vector<e2e::Bytes> Y4mPictures(const std::string& file, size_t pictureBytes
     return pictures;
 }
 
+// The MD5s of pictures, for comparing with a fixture's reference.
+std::vector<std::string> Md5s(const std::vector<e2e::Bytes>& pictures) {
+    std::vector<std::string> md5s;
+    for (const e2e::Bytes& picture : pictures)
+        md5s.push_back(e2e::Md5(picture));
+    return md5s;
+}
+
 TEST_F(HostProgramTest, DecodesAnMp4FileIntoFfmpegsPictures) {
     const ProgramRun run =
         Program({"decode", e2e::FixturePath("high_qcif.mp4"), Path("pictures.y4m")});
@@ -96,11 +113,10 @@ TEST_F(HostProgramTest, DecodesAnMp4FileIntoFfmpegsPictures) {
     // The hive was empty: the program registered the module it was built with.
     EXPECT_NE(run.err.find("registered"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("10 pictures of 176x144"), std::string::npos) << run.out;
-    const std::vector<std::string> reference = e2e::ReferenceMd5s("high_qcif.264");
-    const std::vector<e2e::Bytes> pictures = Y4mPictures(Path("pictures.y4m"), 176 * 144 * 3 / 2);
-    ASSERT_EQ(pictures.size(), reference.size());
-    for (size_t i = 0; i < pictures.size(); ++i)
-        EXPECT_EQ(e2e::Md5(pictures[i]), reference[i]) << i;
+    std::string header;
+    EXPECT_EQ(Md5s(Y4mPictures(Path("pictures.y4m"), 176, 144, &header)),
+              e2e::ReferenceMd5s("high_qcif.264"));
+    EXPECT_EQ(header.rfind("YUV4MPEG2 W176 H144 F25:1 Ip ", 0), 0u) << header;
 
     // Registered now: the next run says nothing about it.
     const ProgramRun again = Program({"decode", e2e::FixturePath("small_100x60.264"),
@@ -156,6 +172,70 @@ TEST_F(HostProgramTest, BadInputGivesOneLineAndANonZeroExit) {
         EXPECT_EQ(run.out, "");
     }
     EXPECT_EQ(ReadAll(Path("own.264")), annexB); // refused before anything was written
+}
+
+TEST_F(HostProgramTest, ACutMp4FileKeepsThePicturesBeforeTheCutAndSaysHowMany) {
+    // Cut inside the fifth sample: the first four are whole, and the fourth is a B picture
+    // that ffmpeg too shows after the first three only once the fifth has come.
+    const std::string mp4 = ReadAll(e2e::FixturePath("high_qcif.mp4"));
+    std::ofstream(Path("cut.mp4"), std::ios::binary).write(mp4.data(), 6000);
+    const ProgramRun run = Program({"decode", Path("cut.mp4"), Path("pictures.y4m")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("cannot be read to its end; the 3 pictures before that point were "
+                           "written to " +
+                           Path("pictures.y4m")),
+              std::string::npos)
+        << run.err;
+    const std::vector<std::string> reference = e2e::ReferenceMd5s("high_qcif.264");
+    EXPECT_EQ(Md5s(Y4mPictures(Path("pictures.y4m"), 176, 144)),
+              std::vector<std::string>(reference.begin(), reference.begin() + 3));
+}
+
+TEST_F(HostProgramTest, Yuv4mpegHeadersStateTheFieldOrderAsFfmpegWritesIt) {
+    const struct {
+        const char* fixture;
+        const char* interlacing;
+    } cases[] = {
+        {"high_qcif.264", " Ip "},
+        {"interlaced_qcif.264", " It "},
+        {"interlaced_bff_qcif.264", " Ib "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const ProgramRun run =
+            Program({"decode", e2e::FixturePath(c.fixture), Path("pictures.y4m")});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::string header;
+        EXPECT_EQ(Md5s(Y4mPictures(Path("pictures.y4m"), 176, 144, &header)),
+                  e2e::ReferenceMd5s(c.fixture));
+        EXPECT_NE(header.find(c.interlacing), std::string::npos) << header;
+    }
+}
+
+// Access units far above what their picture size suggests (a lossless 4:4:4 stream, filler
+// data) go through whole.
+TEST_F(HostProgramTest, AccessUnitsLargerThanTheSourceSamplesGoThrough) {
+    // 1.5 MiB of filler data after the first picture's slices, where a 100x60 stream gets
+    // samples of 1 MiB.
+    std::string stream = ReadAll(e2e::FixturePath("small_100x60.264"));
+    size_t second = std::string::npos;
+    for (size_t i = stream.find(std::string("\0\0\1", 3)); i != std::string::npos;
+         i = stream.find(std::string("\0\0\1", 3), i + 3))
+        if ((stream[i + 3] & 0x1F) == 1) { // the first slice of the second picture
+            second = stream[i - 1] == 0 ? i - 1 : i;
+            break;
+        }
+    ASSERT_NE(second, std::string::npos);
+    const std::string filler =
+        std::string("\0\0\0\1\x0C", 5) + std::string(3 << 19, '\xFF') + "\x80";
+    stream.insert(second, filler);
+    ASSERT_GT(stream.size(), static_cast<size_t>(korvan::host::SampleSizeFor(100, 60)));
+    std::ofstream(Path("large.264"), std::ios::binary).write(stream.data(), stream.size());
+
+    const ProgramRun run = Program({"decode", Path("large.264"), Path("pictures.y4m")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Md5s(Y4mPictures(Path("pictures.y4m"), 100, 60)),
+              e2e::ReferenceMd5s("small_100x60.264"));
 }
 
 TEST_F(HostProgramTest, RegistersAndUnregistersTheModule) {

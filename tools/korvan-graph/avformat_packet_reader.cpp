@@ -17,7 +17,6 @@ namespace {
 constexpr AVRational kReferenceTimeBase = {1, 10000000};
 constexpr REFERENCE_TIME kDefaultFrameDuration = 400000; // 25 pictures a second
 
-constexpr int kNalIdr = 5;
 constexpr int kNalSps = 7;
 
 std::string AvError(int code) {
@@ -53,6 +52,21 @@ bool StartsWithStartCode(const uint8_t* d, int n) {
            (n >= 4 && d[0] == 0 && d[1] == 0 && d[2] == 0 && d[3] == 1);
 }
 
+// The field order libavformat found on its look into the stream, read as ffmpeg's YUV4MPEG2
+// writer reads it: the field shown first decides.
+FieldOrder FieldOrderOf(AVFieldOrder order) {
+    switch (order) {
+    case AV_FIELD_TT:
+    case AV_FIELD_TB:
+        return FieldOrder::TopFirst;
+    case AV_FIELD_BB:
+    case AV_FIELD_BT:
+        return FieldOrder::BottomFirst;
+    default:
+        return FieldOrder::Progressive;
+    }
+}
+
 REFERENCE_TIME FrameDuration(AVFormatContext* format, AVStream* stream) {
     const AVRational rate = av_guess_frame_rate(format, stream, nullptr);
     if (rate.num > 0 && rate.den > 0)
@@ -67,7 +81,7 @@ struct CAvFormatPacketReader::State {
     AVPacket* packet = nullptr;
     int stream = -1;
     AVRational timeBase{1, 1};
-    bool startCodes = true;
+    bool startCodes = true; // no decoder configuration: the packets are Annex-B
     REFERENCE_TIME frameDuration = kDefaultFrameDuration;
     int64_t firstTime = AV_NOPTS_VALUE;
     int64_t index = 0;
@@ -121,6 +135,7 @@ bool CAvFormatPacketReader::Open(const std::string& path, H264StreamInfo* info,
     info->height = par->height;
     state->frameDuration = FrameDuration(state->format, stream);
     info->frameDuration = state->frameDuration;
+    info->fieldOrder = FieldOrderOf(par->field_order);
     AVRational sar = par->sample_aspect_ratio;
     if (sar.num <= 0 || sar.den <= 0)
         sar = {1, 1};
@@ -169,23 +184,26 @@ HRESULT CAvFormatPacketReader::Next(CompressedPacket* out) {
         return E_FAIL;
     }
     out->data.assign(s.packet->data, s.packet->data + s.packet->size);
-    if (s.startCodes) {
-        if (s.index == 0 && !s.leadingParameterSets.empty() && !HoldsNalType(out->data, kNalSps))
-            out->data.insert(out->data.begin(), s.leadingParameterSets.begin(),
-                             s.leadingParameterSets.end());
-        out->syncPoint = HoldsNalType(out->data, kNalIdr);
+    if (s.startCodes && s.index == 0 && !s.leadingParameterSets.empty() &&
+        !HoldsNalType(out->data, kNalSps))
+        out->data.insert(out->data.begin(), s.leadingParameterSets.begin(),
+                         s.leadingParameterSets.end());
+    // Where decoding can start: the container's sync samples, or in Annex-B streams what
+    // libavformat's parser finds: IDR access units, and those that a recovery point starts (an
+    // I picture of an open GOP, intra refresh), which streams cut from a longer one begin with.
+    out->syncPoint = (s.packet->flags & AV_PKT_FLAG_KEY) != 0;
+    // An edit list that starts after a sync sample lists the samples before its start as ones
+    // that are decoded but not shown.
+    out->preroll = (s.packet->flags & AV_PKT_FLAG_DISCARD) != 0;
+    // Packets without times (Annex-B files carry none) follow each other a frame duration apart.
+    int64_t t = s.packet->pts != AV_NOPTS_VALUE ? s.packet->pts : s.packet->dts;
+    if (t != AV_NOPTS_VALUE && s.firstTime == AV_NOPTS_VALUE)
+        s.firstTime = t;
+    if (t == AV_NOPTS_VALUE) {
         out->start = s.index * s.frameDuration;
         out->stop = out->start + s.frameDuration;
     } else {
-        out->syncPoint = (s.packet->flags & AV_PKT_FLAG_KEY) != 0;
-        int64_t t = s.packet->pts != AV_NOPTS_VALUE ? s.packet->pts : s.packet->dts;
-        if (t != AV_NOPTS_VALUE && s.firstTime == AV_NOPTS_VALUE)
-            s.firstTime = t;
-        if (t == AV_NOPTS_VALUE) {
-            out->start = s.index * s.frameDuration;
-        } else {
-            out->start = av_rescale_q(t - s.firstTime, s.timeBase, kReferenceTimeBase);
-        }
+        out->start = av_rescale_q(t - s.firstTime, s.timeBase, kReferenceTimeBase);
         const REFERENCE_TIME duration =
             s.packet->duration > 0
                 ? av_rescale_q(s.packet->duration, s.timeBase, kReferenceTimeBase)

@@ -22,10 +22,12 @@ public:
     // decoder configuration cannot be told.
     bool Open(const std::string& path, H264StreamInfo* info, std::string* error);
 
-    // Times run from 0: the container's presentation times for MP4 and Matroska, one frame
-    // duration per packet for Annex-B files (which carry none). Sync points: IDR access units in
-    // Annex-B files, the container's sync samples otherwise. E_FAIL when the file cannot be read
-    // on, or ends inside a packet the container marks as cut short (a truncated MP4 file).
+    // Times run from 0: the container's presentation times, or one frame duration per packet
+    // where it has none (Annex-B files). Sync points and preroll packets as libavformat marks
+    // them: IDR access units and recovery points in Annex-B files, the container's sync samples
+    // otherwise; packets before the start of an edit list are preroll. E_FAIL when the file
+    // cannot be read on, or ends inside a packet the container marks as cut short (a truncated
+    // MP4 file).
     HRESULT Next(CompressedPacket* packet) override;
 
 private:

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "field_order.h"
 #include "platform/dshow/dshow.h"
 
 namespace korvan::host {
@@ -21,6 +22,7 @@ struct H264StreamInfo {
     REFERENCE_TIME frameDuration = 0; // 100-ns units; 0 when unknown
     LONG aspectX = 0;                 // picture aspect, 0 when unknown
     LONG aspectY = 0;
+    FieldOrder fieldOrder = FieldOrder::Progressive; // of the pictures, as the stream states it
     NalFraming framing = NalFraming::StartCodes;
     // Length-prefixed streams: the width of the length fields and the first SPS and PPS of the
     // decoder configuration, with its profile and level.
@@ -37,6 +39,9 @@ struct CompressedPacket {
     REFERENCE_TIME start = 0;
     REFERENCE_TIME stop = 0;
     bool syncPoint = false;
+    // Decoded only so that later pictures can be: its picture is not shown (the part of a cut
+    // before its first shown picture).
+    bool preroll = false;
 };
 
 // A source of packets, read on the source filter's streaming thread.

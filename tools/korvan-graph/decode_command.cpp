@@ -103,6 +103,16 @@ bool IsSameFile(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
+// What an output holds when the input ended early.
+std::string PicturesWritten(int64_t pictures, const std::string& output) {
+    if (pictures == 0)
+        return "no picture was written to " + output;
+    if (pictures == 1)
+        return "the 1 picture before that point was written to " + output;
+    return "the " + std::to_string(pictures) + " pictures before that point were written to " +
+           output;
+}
+
 class CComScope {
 public:
     CComScope() { CoInitialize(nullptr); }
@@ -139,6 +149,7 @@ int RunDecodeCommand(const Arguments& args) {
         PrintError(error);
         return 1;
     }
+    file.SetFieldOrder(info.fieldOrder);
     std::string module;
     bool registeredNow = false;
     if (!FindModule(&module, &error) || !EnsureModuleRegistered(module, &registeredNow, &error)) {
@@ -164,7 +175,10 @@ int RunDecodeCommand(const Arguments& args) {
         outcome = RunDecodeGraph(std::move(request));
     }
     if (!outcome.ok) {
-        PrintError(options.input + ": " + outcome.error);
+        std::string message = options.input + ": " + outcome.error;
+        if (outcome.inputEndedEarly)
+            message += "; " + PicturesWritten(outcome.pictures, options.output);
+        PrintError(message);
         return 1;
     }
     if (outcome.pictures == 0) {

@@ -59,7 +59,7 @@ DecodeOutcome Failure(DecodeOutcome outcome, std::string error, HRESULT hr = S_O
 } // namespace
 
 LONG SampleSizeFor(LONG width, LONG height) {
-    // An access unit stays far below two uncompressed 4:2:0 pictures.
+    // Access units nearly always stay far below two uncompressed 4:2:0 pictures.
     const int64_t picture = static_cast<int64_t>(width) * height * 3;
     return static_cast<LONG>(std::clamp<int64_t>(picture, 1 << 20, 64 << 20));
 }
@@ -125,12 +125,15 @@ DecodeOutcome RunDecodeGraph(DecodeRequest request) {
     outcome.pictures = writer->Pictures();
     outcome.layout = writer->Layout();
 
-    if (FAILED(source->ReadError()))
-        return Failure(outcome,
-                       source->ReadError() == E_OUTOFMEMORY
-                           ? "an access unit is larger than the source's samples"
-                           : "the input cannot be read to its end",
-                       source->ReadError());
+    const HRESULT readError = source->ReadError();
+    if (FAILED(readError)) {
+        outcome.inputEndedEarly = true;
+        const char* what = readError == VFW_E_BUFFER_OVERFLOW
+                               ? "an access unit is larger than 64 MiB"
+                           : readError == E_OUTOFMEMORY ? "out of memory for an access unit"
+                                                        : "the input cannot be read to its end";
+        return Failure(outcome, what, readError);
+    }
     if (FAILED(writer->WriteError()))
         return Failure(outcome, "the pictures cannot be written", writer->WriteError());
     if (result == EC_USERABORT)

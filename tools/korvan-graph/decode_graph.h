@@ -36,9 +36,14 @@ struct DecodeOutcome {
     double seconds = 0;   // from Run to the end of the stream
     PictureLayout layout; // of the pictures written
     std::string decoder;  // the name of the filter the graph put between
+    // The stream ended early (the input was cut short or unreadable, or held an access unit that
+    // could not be taken): the pictures before that point were decoded and written.
+    bool inputEndedEarly = false;
 };
 
-// The source samples' size for a stream of width x height: room for any access unit.
+// The source samples' size for a stream of width x height: room for the access units of nearly
+// every stream (a larger one, up to CPacketSourceFilter::kMaxPacketBytes, gets a sample of its
+// own).
 LONG SampleSizeFor(LONG width, LONG height);
 
 DecodeOutcome RunDecodeGraph(DecodeRequest request);

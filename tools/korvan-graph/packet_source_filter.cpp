@@ -20,6 +20,8 @@ CPacketSourceFilter::CPacketSourceFilter(std::vector<CMediaType> types,
 
 CPacketSourceFilter::~CPacketSourceFilter() {
     StopThread();
+    if (m_largeAllocator)
+        m_largeAllocator->Release();
     delete m_pin;
 }
 
@@ -36,29 +38,91 @@ void CPacketSourceFilter::StartThread() {
 }
 
 void CPacketSourceFilter::StopThread() {
-    m_stop = true;
+    {
+        std::lock_guard<std::mutex> lock(m_largeLock);
+        m_stop = true;
+        if (m_largeAllocator)
+            m_largeAllocator->Decommit();
+    }
     if (m_thread.joinable())
         m_thread.join();
 }
 
 void CPacketSourceFilter::EndStream(HRESULT error) {
-    if (FAILED(error)) {
+    if (FAILED(error))
         m_readError = error;
-        NotifyEvent(EC_ERRORABORT, error, 0);
-    }
+    // End of stream first: downstream decodes and writes what it holds before hearing of the
+    // error.
     m_pin->DeliverEndOfStream();
+    if (FAILED(error))
+        NotifyEvent(EC_ERRORABORT, error, 0);
+}
+
+HRESULT CPacketSourceFilter::GetLargeSample(size_t bytes, IMediaSample** sample) {
+    {
+        std::lock_guard<std::mutex> lock(m_largeLock);
+        if (m_stop)
+            return VFW_E_NOT_COMMITTED;
+        if (!m_largeAllocator || static_cast<size_t>(m_largeBytes) < bytes) {
+            // A new allocator rather than new properties on the old one: downstream may still
+            // hold its sample, which keeps the old one alive until it comes back.
+            if (m_largeAllocator) {
+                m_largeAllocator->Decommit();
+                m_largeAllocator->Release();
+                m_largeAllocator = nullptr;
+                m_largeBytes = 0;
+            }
+            HRESULT hr = CreateMemoryAllocator(&m_largeAllocator);
+            if (FAILED(hr))
+                return hr;
+            // As many buffers as the connection has, in case downstream holds some back; a
+            // quarter more room, so that access units which grow a little do not each need a
+            // new allocator.
+            ALLOCATOR_PROPERTIES connection{};
+            if (!m_pin->Allocator() || FAILED(m_pin->Allocator()->GetProperties(&connection)))
+                connection.cBuffers = kBuffers;
+            ALLOCATOR_PROPERTIES request = {
+                std::max<LONG>(1, connection.cBuffers),
+                static_cast<LONG>(std::min<size_t>(kMaxPacketBytes, bytes + bytes / 4)), 1, 0};
+            ALLOCATOR_PROPERTIES actual{};
+            hr = m_largeAllocator->SetProperties(&request, &actual);
+            if (FAILED(hr))
+                return hr;
+            m_largeBytes = actual.cbBuffer;
+        }
+        const HRESULT hr = m_largeAllocator->Commit();
+        if (FAILED(hr))
+            return hr;
+    }
+    // Outside the lock: this waits while downstream holds every buffer, until one comes back or
+    // StopThread decommits the allocator.
+    return m_largeAllocator->GetBuffer(sample, nullptr, nullptr, 0);
 }
 
 HRESULT CPacketSourceFilter::DeliverPacket(const CompressedPacket& packet, bool first,
                                            bool* tooLarge) {
+    if (packet.data.size() > static_cast<size_t>(kMaxPacketBytes)) {
+        *tooLarge = true;
+        return VFW_E_BUFFER_OVERFLOW;
+    }
     IMediaSample* sample = nullptr;
     HRESULT hr = m_pin->GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
     if (FAILED(hr))
         return hr; // decommitted: the graph is stopping
     if (packet.data.size() > static_cast<size_t>(sample->GetSize())) {
         sample->Release();
-        *tooLarge = true;
-        return E_OUTOFMEMORY;
+        sample = nullptr;
+        hr = GetLargeSample(packet.data.size(), &sample);
+        if (hr == VFW_E_NOT_COMMITTED)
+            return hr;
+        if (SUCCEEDED(hr) && packet.data.size() > static_cast<size_t>(sample->GetSize()))
+            hr = E_OUTOFMEMORY;
+        if (FAILED(hr)) {
+            if (sample)
+                sample->Release();
+            *tooLarge = true;
+            return hr;
+        }
     }
     BYTE* buffer = nullptr;
     sample->GetPointer(&buffer);
@@ -67,6 +131,7 @@ HRESULT CPacketSourceFilter::DeliverPacket(const CompressedPacket& packet, bool 
     REFERENCE_TIME start = packet.start, stop = packet.stop;
     sample->SetTime(packet.hasTime ? &start : nullptr, packet.hasTime ? &stop : nullptr);
     sample->SetSyncPoint(packet.syncPoint ? TRUE : FALSE);
+    sample->SetPreroll(packet.preroll ? TRUE : FALSE);
     sample->SetDiscontinuity(first ? TRUE : FALSE);
     hr = m_pin->Deliver(sample);
     sample->Release();

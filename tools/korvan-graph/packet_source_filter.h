@@ -1,9 +1,10 @@
 // CPacketSourceFilter: a push source with one output pin "Out" that delivers the packets of an
-// IPacketReader, one sample each with its times and sync-point flag, on a streaming thread of
-// its own, the way a file splitter's output pin does. The stream starts with a new segment and
-// ends with end of stream; a packet that cannot be read ends it with EC_ERRORABORT. Delivery
-// stops when downstream refuses a sample (a failing decoder reports its own error). The reader
-// is read once: the filter streams one pass of it.
+// IPacketReader, one sample each with its times and its sync-point and preroll flags, on a
+// streaming thread of its own, the way a file splitter's output pin does. The stream starts with
+// a new segment and ends with end of stream; a packet that cannot be read ends it too (so that
+// the pictures before it come out) and then posts EC_ERRORABORT. Delivery stops when downstream
+// refuses a sample (a failing decoder reports its own error). The reader is read once: the
+// filter streams one pass of it.
 //
 // Reference counted: create with new, AddRef, Release.
 #pragma once
@@ -26,8 +27,12 @@ class CPacketSourcePin;
 
 class CPacketSourceFilter : public CBaseFilter {
 public:
-    // The pin offers types in order; samples are bufferSize bytes (a larger packet ends the
-    // stream with an error). The reader is read from the streaming thread only.
+    // Packets of more than this many bytes end the stream with an error.
+    static constexpr LONG kMaxPacketBytes = 64 << 20;
+
+    // The pin offers types in order; the connection's samples are bufferSize bytes, and a
+    // packet larger than them goes in a sample of its own allocator. The reader is read from the
+    // streaming thread only.
     CPacketSourceFilter(std::vector<CMediaType> types, std::unique_ptr<IPacketReader> reader,
                         LONG bufferSize);
     ~CPacketSourceFilter() override;
@@ -36,7 +41,8 @@ public:
     int GetPinCount() override { return 1; }
 
     // The first error that ended the stream early: the reader's (the input could not be read),
-    // E_OUTOFMEMORY for a packet larger than the samples, or S_OK.
+    // VFW_E_BUFFER_OVERFLOW for a packet above kMaxPacketBytes, E_OUTOFMEMORY (or the
+    // allocator's error) for one that no sample could be made for, or S_OK.
     HRESULT ReadError() const { return m_readError.load(); }
     // Packets handed downstream so far.
     int64_t PacketsDelivered() const { return m_delivered.load(); }
@@ -44,11 +50,16 @@ public:
 private:
     friend class CPacketSourcePin;
     void StartThread();
+    // Also decommits the allocator of large packets, so that the thread cannot wait on it.
     void StopThread();
     void Stream();
     // Delivers one packet: S_OK to go on, S_FALSE or an error to stop; *tooLarge when the
-    // packet does not fit a sample.
+    // packet cannot be given a sample.
     HRESULT DeliverPacket(const CompressedPacket& packet, bool first, bool* tooLarge);
+    // A sample of at least bytes from the allocator of large packets, which is made, or made
+    // anew with room for a little more, when it has none that large. VFW_E_NOT_COMMITTED once the
+    // filter is stopping.
+    HRESULT GetLargeSample(size_t bytes, IMediaSample** sample);
     void EndStream(HRESULT error);
 
     CCritSec m_lock;
@@ -58,6 +69,11 @@ private:
     LONG m_bufferSize;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+    // The samples of the packets that the connection's cannot hold. m_stop is set under the
+    // lock, so the thread never commits the allocator again once the filter stops.
+    std::mutex m_largeLock;
+    IMemAllocator* m_largeAllocator = nullptr;
+    LONG m_largeBytes = 0;
     std::atomic<HRESULT> m_readError{S_OK};
     std::atomic<int64_t> m_delivered{0};
 };

@@ -34,6 +34,19 @@ void FrameRate(REFERENCE_TIME duration, int64_t* num, int64_t* den) {
     *den = duration / g;
 }
 
+// The interlacing letter of a YUV4MPEG2 header.
+char InterlacingLetter(FieldOrder order) {
+    switch (order) {
+    case FieldOrder::TopFirst:
+        return 't';
+    case FieldOrder::BottomFirst:
+        return 'b';
+    case FieldOrder::Progressive:
+        break;
+    }
+    return 'p';
+}
+
 } // namespace
 
 CPictureFile::~CPictureFile() {
@@ -78,10 +91,11 @@ HRESULT CPictureFile::Write(const PictureLayout& layout, const BYTE* buffer, siz
             int64_t num = 0, den = 0;
             FrameRate(layout.avgTimePerFrame, &num, &den);
             char header[128];
-            const int n = std::snprintf(
-                header, sizeof(header),
-                "YUV4MPEG2 W%d H%d F%" PRId64 ":%" PRId64 " Ip A0:0 C420mpeg2\n",
-                static_cast<int>(layout.width), static_cast<int>(layout.height), num, den);
+            const int n =
+                std::snprintf(header, sizeof(header),
+                              "YUV4MPEG2 W%d H%d F%" PRId64 ":%" PRId64 " I%c A0:0 C420mpeg2\n",
+                              static_cast<int>(layout.width), static_cast<int>(layout.height), num,
+                              den, InterlacingLetter(m_fieldOrder));
             hr = WriteBytes(header, static_cast<size_t>(n));
             if (FAILED(hr))
                 return hr;

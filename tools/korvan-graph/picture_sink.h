@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "field_order.h"
 #include "picture_layout.h"
 
 namespace korvan::host {
@@ -37,6 +38,9 @@ public:
 
     // Creates (or truncates) path. false with *error when it cannot be.
     bool Open(const std::string& path, Container container, std::string* error);
+    // How the pictures' fields were sampled, for a YUV4MPEG2 header (progressive unless set;
+    // set before the first picture).
+    void SetFieldOrder(FieldOrder order) { m_fieldOrder = order; }
     // E_INVALIDARG for a picture that is not YV12 in a YUV4MPEG2 file, or whose size differs
     // from the first picture's there, or a buffer too small for its layout; E_FAIL when the file
     // cannot be written.
@@ -49,6 +53,7 @@ private:
 
     std::FILE* m_file = nullptr;
     Container m_container = Container::Raw;
+    FieldOrder m_fieldOrder = FieldOrder::Progressive;
     bool m_headerWritten = false;
     LONG m_width = 0;
     LONG m_height = 0;
