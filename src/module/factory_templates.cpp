@@ -1,9 +1,9 @@
 #include "module/factory_templates.h"
 
 #include "decoder/h264_decoder_filter.h"
+#include "encoder/korvan_encoder.h"
 #include "filterbase/about_property_page.h"
 #include "module/cpu_dispatch.h"
-#include "module/pending_create_functions.h"
 
 namespace korvan::module {
 namespace {
@@ -54,14 +54,12 @@ const AMOVIESETUP_FILTER kEncoderSetup = {&kEncoderClsid, u"Korvan Encoder", MER
 
 } // namespace korvan::module
 
-// The encoder's create function is a placeholder until its class lands (see
-// pending_create_functions.h).
 CFactoryTemplate g_Templates[] = {
     {u"Korvan Decoder", &korvan::module::kDecoderClsid, CVeltoH264DecoderFilter::CreateInstance,
      InitCpuDispatch, &korvan::module::kDecoderSetup},
     {u"About", &korvan::module::kAboutPageClsid, CVeltoFilterAboutPropertyPage::CreateInstance,
      InitCpuDispatch, nullptr},
-    {u"Korvan Encoder", &korvan::module::kEncoderClsid, PendingEncoderCreateInstance,
+    {u"Korvan Encoder", &korvan::module::kEncoderClsid, CKorvanEncoder::CreateInstance,
      InitCpuDispatch, &korvan::module::kEncoderSetup},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);

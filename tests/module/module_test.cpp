@@ -136,13 +136,15 @@ TEST(ModuleEntry, HandsOutAFactoryForEveryClass) {
                   E_NOINTERFACE);
         EXPECT_FALSE(object);
     }
-    // The encoder is not built yet: its factory fails cleanly.
-    {
+    // Every class is made by its factory, and answers for its own CLSID.
+    for (const CLSID* clsid : {&kDecoderClsid, &kEncoderClsid}) {
         ComPtr<IClassFactory> factory;
-        ASSERT_EQ(DllGetClassObject(kEncoderClsid, IID_IClassFactory, factory.OutVoid()), S_OK);
-        ComPtr<IUnknown> object;
-        EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, object.OutVoid()), E_NOTIMPL);
-        EXPECT_FALSE(object);
+        ASSERT_EQ(DllGetClassObject(*clsid, IID_IClassFactory, factory.OutVoid()), S_OK);
+        ComPtr<IBaseFilter> filter;
+        ASSERT_EQ(factory->CreateInstance(nullptr, IID_IBaseFilter, filter.OutVoid()), S_OK);
+        CLSID own{};
+        EXPECT_EQ(filter->GetClassID(&own), S_OK);
+        EXPECT_TRUE(IsEqualGUID(own, *clsid));
     }
     EXPECT_EQ(DllCanUnloadNow(), S_OK);
     ComPtr<IUnknown> none;
@@ -265,7 +267,7 @@ TEST(ModuleRegistration, SharedModuleRegistersItselfAndLoadsThroughCom) {
         ComPtr<IBaseFilter> encoder;
         EXPECT_EQ(CoCreateInstance(kEncoderClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                    encoder.OutVoid()),
-                  E_NOTIMPL);
+                  S_OK);
     }
     EXPECT_EQ(entry("DllCanUnloadNow")(), S_OK);
     CoFreeUnusedLibraries();
