@@ -286,6 +286,8 @@ HRESULT CH264Encoder::CloseEncoder() {
 
 HRESULT CH264Encoder::StartStreaming() {
     m_rtRunning = 0;
+    m_heldAtFlush = 0;
+    m_bIdrNext = false;
     // A stop closed the engine; the connected types open it again. A failure leaves it closed,
     // and the stream then fails at its first sample.
     if (!IsOpen() && m_pInputHeader && m_pOutputHeader)
@@ -366,6 +368,12 @@ HRESULT CH264Encoder::EncodeFrame(BYTE* output, LONG outputSize, LONG* written, 
     HRESULT hr = m_inputPicture.Fill(input, &picture);
     if (FAILED(hr))
         return hr;
+    // The first picture after a flush starts a new GOP, so the pictures held at the flush come
+    // out before it and no picture after it refers to them.
+    if (m_bIdrNext) {
+        picture.i_type = X264_TYPE_IDR;
+        m_bIdrNext = false;
+    }
     x264_picture_t coded;
     x264_nal_t* nals = nullptr;
     int count = 0;
@@ -374,9 +382,11 @@ HRESULT CH264Encoder::EncodeFrame(BYTE* output, LONG outputSize, LONG* written, 
         return hr;
     if (!m_settings.GetData())
         return E_POINTER;
-    if (count > 0 && coded.i_type == X264_TYPE_IDR)
+    // A picture held at a flush is dropped; a first pass keeps only the statistics.
+    if (count == 0 || DropHeldPicture())
+        return S_OK;
+    if (coded.i_type == X264_TYPE_IDR)
         *keyFlags = kKeyFrame;
-    // A first pass keeps only the statistics.
     if (IsFirstPass())
         return S_OK;
     return WriteUnits(nals, count, output, outputSize, written);
@@ -418,18 +428,26 @@ HRESULT CH264Encoder::StampOutput(IMediaSample* out, LONG written, DWORD keyFlag
     return out->SetActualDataLength(written);
 }
 
+bool CH264Encoder::DropHeldPicture() {
+    if (m_heldAtFlush <= 0)
+        return false;
+    --m_heldAtFlush;
+    return true;
+}
+
 HRESULT CH264Encoder::DrainPicture(IMediaSample* out) {
     if (!IsOpen())
         return S_FALSE;
     x264_nal_t* nals = nullptr;
     int count = 0;
     x264_picture_t coded;
-    for (;;) {
+    // The engine gives one held picture a call; the bound keeps a stuck engine from looping.
+    for (int calls = DelayedFrames() + 1; calls > 0; --calls) {
         HRESULT hr = EncodeDelayed(&nals, &count, &coded);
         if (hr != S_OK)
             return FAILED(hr) ? hr : S_FALSE;
         // A first pass encodes what is held for the statistics and delivers nothing.
-        if (count == 0 || IsFirstPass())
+        if (count == 0 || IsFirstPass() || DropHeldPicture())
             continue;
         if (!out)
             return E_POINTER;
@@ -443,18 +461,18 @@ HRESULT CH264Encoder::DrainPicture(IMediaSample* out) {
             return hr;
         return StampOutput(out, written, coded.i_type == X264_TYPE_IDR ? kKeyFrame : 0);
     }
+    return S_FALSE;
 }
 
 HRESULT CH264Encoder::DiscardDelayed() {
-    if (!IsOpen())
+    // The engine takes no pictures after it has been emptied, so the held ones are encoded later
+    // as they come out and dropped then. A first pass delivers none of them anyway and keeps
+    // their statistics.
+    if (!IsOpen() || IsFirstPass())
         return S_OK;
-    x264_nal_t* nals = nullptr;
-    int count = 0;
-    x264_picture_t coded;
-    HRESULT hr;
-    while ((hr = EncodeDelayed(&nals, &count, &coded)) == S_OK) {
-    }
-    return FAILED(hr) ? hr : S_OK;
+    m_heldAtFlush = DelayedFrames();
+    m_bIdrNext = true;
+    return S_OK;
 }
 
 HRESULT CH264Encoder::SetSettingsXml(LPCWSTR xml) {

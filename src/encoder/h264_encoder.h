@@ -66,7 +66,8 @@ public:
     // The next picture the engine still holds, into out, timed on from the running clock. In a
     // first pass every held picture is encoded for the statistics and S_FALSE returned at once.
     HRESULT DrainPicture(IMediaSample* out) override;
-    // Encodes and drops every picture the engine holds.
+    // The pictures the engine holds are dropped as they come out, and the next input picture
+    // is coded as an IDR picture. Nothing changes in a first pass.
     HRESULT DiscardDelayed() override;
 
     // The engine's colour-space code of a header (ColorSpaceOf).
@@ -107,6 +108,8 @@ private:
     // Times, sync point, no preroll or discontinuity, and the length of a drained picture.
     HRESULT StampOutput(IMediaSample* out, LONG written, DWORD keyFlags);
     bool IsFirstPass() const { return m_settings.IsFirstPass(); }
+    // True (and one fewer to drop) while pictures held at a flush are still coming out.
+    bool DropHeldPicture();
 
     CKorvanAVCSettings m_settings;
     REFERENCE_TIME m_rtRunning = 0;
@@ -117,4 +120,7 @@ private:
     CMediaType m_mtOutput;
     CInputPicture m_inputPicture;
     uint64_t m_cbInputPicture = 0;
+    // Pictures the engine held at the last flush, still to come out and be dropped.
+    int m_heldAtFlush = 0;
+    bool m_bIdrNext = false;
 };

@@ -63,7 +63,28 @@ HRESULT CKorvanEncoder::Transform(IMediaSample* in, IMediaSample* out) {
     // The receive lock is held by the base classes; see the header for why no other is taken.
     if (!in || !out)
         return E_POINTER;
-    return m_pCodec ? m_pCodec->Transform(in, out) : E_FAIL;
+    m_hrTransform = m_pCodec ? m_pCodec->Transform(in, out) : E_FAIL;
+    return m_hrTransform;
+}
+
+HRESULT CKorvanEncoder::Receive(IMediaSample* sample) {
+    if (m_bStreamFailed)
+        return S_FALSE;
+    m_hrTransform = S_OK;
+    const HRESULT hr = CTransformFilter::Receive(sample);
+    // A failed delivery is downstream's to report; a failed encode is this filter's.
+    if (FAILED(m_hrTransform))
+        EndStreamWithError(m_hrTransform);
+    return hr;
+}
+
+void CKorvanEncoder::EndStreamWithError(HRESULT hr) {
+    if (m_bStreamFailed)
+        return;
+    m_bStreamFailed = true;
+    NotifyEvent(EC_ERRORABORT, hr, 0);
+    if (m_pOutput)
+        m_pOutput->DeliverEndOfStream();
 }
 
 HRESULT CKorvanEncoder::CheckInputType(const CMediaType* mt) {
@@ -94,6 +115,7 @@ HRESULT CKorvanEncoder::GetMediaType(int position, CMediaType* mt) {
 
 HRESULT CKorvanEncoder::StartStreaming() {
     CAutoLock lock(&m_csFilter);
+    m_bStreamFailed = false;
     return m_pCodec ? m_pCodec->StartStreaming() : E_FAIL;
 }
 
@@ -110,6 +132,8 @@ HRESULT CKorvanEncoder::SetMediaType(PIN_DIRECTION direction, const CMediaType* 
 }
 
 HRESULT CKorvanEncoder::EndOfStream() {
+    if (m_bStreamFailed)
+        return S_OK;
     // The pictures the engine holds for reordering and look-ahead belong to this stream.
     if (m_pCodec && m_pOutput && m_pOutput->IsConnected()) {
         for (;;) {
@@ -122,8 +146,10 @@ HRESULT CKorvanEncoder::EndOfStream() {
                 hr = m_pOutput->Deliver(out);
             out->Release();
             if (hr != S_OK) {
-                if (FAILED(hr))
-                    NotifyEvent(EC_ERRORABORT, hr, 0);
+                if (FAILED(hr)) {
+                    EndStreamWithError(hr);
+                    return S_OK;
+                }
                 break;
             }
         }

@@ -47,7 +47,12 @@ public:
     HRESULT StartStreaming() override;
     HRESULT StopStreaming() override;
     HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* mt) override;
-    // Delivers every picture the codec still holds, timed on from its clock, then end of stream.
+    // The base's road, except that a sample the codec cannot encode ends the stream: the graph
+    // gets EC_ERRORABORT with the codec's error, downstream gets end of stream, and later samples
+    // are refused (S_FALSE) until streaming starts again.
+    HRESULT Receive(IMediaSample* sample) override;
+    // Delivers every picture the codec still holds, timed on from its clock, then end of stream
+    // (once: not after a stream error).
     HRESULT EndOfStream() override;
     // Drops the pictures the codec holds, then the flush goes downstream.
     HRESULT EndFlush() override;
@@ -74,7 +79,12 @@ public:
 
 private:
     bool IsStoppedState() const { return m_State == State_Stopped; }
+    // EC_ERRORABORT and end of stream downstream, once per streaming run.
+    void EndStreamWithError(HRESULT hr);
 
     CBaseVideoCodec* m_pCodec = nullptr;
     ULONG m_codecIndex = 255;
+    // Streaming thread state, under the receive lock.
+    HRESULT m_hrTransform = S_OK;
+    bool m_bStreamFailed = false;
 };
