@@ -1,7 +1,9 @@
 // Scripted streams through the real decoder, found by the graph manager between the test source
 // and the test sink: output times with and without a frame duration, seeking, a media type that
 // changes inside the stream, and damaged streams.
+#include <chrono>
 #include <random>
+#include <thread>
 
 #include "decoder/h264_test_streams.h"
 #include "e2e_support.h"
@@ -225,6 +227,93 @@ TEST_F(StreamEventsTest, AMediaTypeThatChangesInsideTheStreamKeepsDecoding) {
     EXPECT_TRUE(std::equal(md5s.begin(), md5s.begin() + before, reference.begin()));
     EXPECT_EQ(std::vector<std::string>(md5s.begin() + before, md5s.end()),
               std::vector<std::string>(reference.begin() + 4, reference.end()));
+}
+
+// The connected output type of the decoder in a VIDEOINFOHEADER instead of its
+// VIDEOINFOHEADER2: the same pictures in another format block, as a renderer may ask for.
+CMediaType WithVideoInfoHeader(const AM_MEDIA_TYPE& connected) {
+    EXPECT_TRUE(IsEqualGUID(connected.formattype, FORMAT_VideoInfo2));
+    const auto* vih2 = reinterpret_cast<const VIDEOINFOHEADER2*>(connected.pbFormat);
+    VIDEOINFOHEADER vih{};
+    vih.rcSource = vih2->rcSource;
+    vih.rcTarget = vih2->rcTarget;
+    vih.AvgTimePerFrame = vih2->AvgTimePerFrame;
+    vih.bmiHeader = vih2->bmiHeader;
+    CMediaType type(&connected.majortype);
+    type.SetSubtype(&connected.subtype);
+    type.SetFormatType(&FORMAT_VideoInfo);
+    type.SetFormat(reinterpret_cast<BYTE*>(&vih), sizeof(vih));
+    type.SetSampleSize(connected.lSampleSize);
+    return type;
+}
+
+// Downstream asks for another output format before the fifth access unit of high_qcif.264,
+// when the decoder holds parameter sets, references and pictures in flight.
+class FormatChangeTest : public StreamEventsTest {
+protected:
+    void PlayWithAChangeBeforeTheFifthUnit(REFERENCE_TIME frameDuration) {
+        Build(AnnexBType(frameDuration));
+        const std::vector<AccessUnit> units = AccessUnits("high_qcif.264");
+        ASSERT_EQ(units.size(), 10u);
+        std::vector<SourceStep> script;
+        for (size_t k = 0; k < units.size(); ++k) {
+            if (k == 4)
+                script.push_back(SourceStep::WaitForGo());
+            script.push_back(SourceStep::Sample(units[k].bytes, 1000000 + 500000 * k,
+                                                1000000 + 500000 * (k + 1), units[k].idr));
+        }
+        script.push_back(SourceStep::EndOfStream());
+        m_source->SetScript(std::move(script));
+        ASSERT_EQ(m_control->Run(), S_OK);
+        for (int wait = 0; m_source->SamplesAccepted() < 4 && wait < 3000; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(m_source->SamplesAccepted(), 4);
+        AM_MEDIA_TYPE connected{};
+        ASSERT_EQ(m_sink->InputPin()->ConnectionMediaType(&connected), S_OK);
+        m_changed = WithVideoInfoHeader(connected);
+        FreeMediaType(connected);
+        m_sink->Allocator()->AttachTypeToNextBuffer(m_changed);
+        m_source->Go();
+        LONG code = 0;
+        ASSERT_EQ(m_events->WaitForCompletion(30000, &code), S_OK);
+        EXPECT_EQ(code, EC_COMPLETE);
+    }
+    // The type the decoder's output pin is connected with now.
+    CMediaType OutputType() {
+        CMediaType type;
+        IPin* decoderOut = nullptr;
+        EXPECT_EQ(m_sink->InputPin()->ConnectedTo(&decoderOut), S_OK);
+        if (decoderOut) {
+            EXPECT_EQ(decoderOut->ConnectionMediaType(&type), S_OK);
+            decoderOut->Release();
+        }
+        return type;
+    }
+    CMediaType m_changed;
+};
+
+TEST_F(FormatChangeTest, AnOutputFormatChangeLosesNoPictureAndKeepsTheRunningClock) {
+    PlayWithAChangeBeforeTheFifthUnit(kFrame);
+    EXPECT_TRUE(OutputType() == m_changed);
+    EXPECT_EQ(PictureMd5s(), e2e::ReferenceMd5s("high_qcif.264"));
+    const std::vector<korvan::testing::ReceivedSample> samples = m_sink->Samples();
+    ASSERT_EQ(samples.size(), 10u);
+    for (size_t k = 0; k < samples.size(); ++k) {
+        EXPECT_EQ(samples[k].start, static_cast<REFERENCE_TIME>(1000000 + kFrame * k)) << k;
+        EXPECT_EQ(samples[k].mediaStart, static_cast<LONGLONG>(k + 1)) << k;
+        EXPECT_EQ(samples[k].discontinuity, k == 0) << k;
+    }
+}
+
+TEST_F(FormatChangeTest, AnOutputFormatChangeKeepsTheQueuedInputTimes) {
+    PlayWithAChangeBeforeTheFifthUnit(0);
+    EXPECT_EQ(PictureMd5s(), e2e::ReferenceMd5s("high_qcif.264"));
+    const std::vector<korvan::testing::ReceivedSample> samples = m_sink->Samples();
+    ASSERT_EQ(samples.size(), 10u);
+    for (size_t k = 0; k < samples.size(); ++k) {
+        EXPECT_EQ(samples[k].start, static_cast<REFERENCE_TIME>(1000000 + 500000 * k)) << k;
+        EXPECT_EQ(samples[k].stop, static_cast<REFERENCE_TIME>(1500000 + 500000 * k)) << k;
+    }
 }
 
 // Damage of every kind: flipped bytes, access units cut short or dropped, noise.
