@@ -134,6 +134,20 @@ TEST(SameStream, AnnexBAndMp4GiveIdenticalPictures) {
     EXPECT_EQ(mp4Rgb.pictures, annexBRgb.pictures);
 }
 
+// MP4 files whose parameter sets stand only in the avcC box: sets of two ids, the second used
+// from the middle of the stream on; and samples that all open with an access unit delimiter.
+TEST(Mp4Fixtures, DecodeAsFfmpegDoes) {
+    e2e::RegisteredModule module;
+    for (const char* fixture : {"two_ids_qcif.mp4", "aud_cut_qcif.mp4"}) {
+        SCOPED_TRACE(fixture);
+        const std::vector<std::string> reference = e2e::ReferenceMd5s(fixture);
+        const DecodedFile yv12 = Decode(fixture, PictureFormat::YV12);
+        ASSERT_EQ(yv12.pictures.size(), reference.size());
+        for (size_t i = 0; i < reference.size(); ++i)
+            EXPECT_EQ(e2e::Md5(yv12.pictures[i]), reference[i]) << "picture " << i;
+    }
+}
+
 TEST(DecoderClass, IsCreatedThroughComOnceTheModuleIsRegistered) {
     e2e::RegisteredModule module;
     korvan::testing::ComPtr<IBaseFilter> decoder;

@@ -44,10 +44,10 @@ CMediaType Avc1Type(const AccessUnit& first) {
     korvan::host::H264StreamInfo info = QcifInfo(kFrame);
     info.framing = korvan::host::NalFraming::LengthPrefixed;
     for (const Bytes& unit : first.units) {
-        if ((unit[0] & 0x1F) == 7 && info.sps.empty())
-            info.sps = unit;
-        if ((unit[0] & 0x1F) == 8 && info.pps.empty())
-            info.pps = unit;
+        if ((unit[0] & 0x1F) == 7)
+            info.sps.push_back(unit);
+        if ((unit[0] & 0x1F) == 8)
+            info.pps.push_back(unit);
     }
     return korvan::host::H264SourceTypes(info).front();
 }
@@ -62,7 +62,8 @@ SourceStep Unit(const Bytes& bytes, int k, bool sync) {
 
 class StreamEventsTest : public ::testing::Test {
 protected:
-    void Build(CMediaType sourceType) {
+    // largestSample: the source's buffers hold at least that many bytes.
+    void Build(CMediaType sourceType, size_t largestSample = 0) {
         ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
                                    IID_IGraphBuilder, m_graph.OutVoid()),
                   S_OK);
@@ -70,6 +71,8 @@ protected:
         ASSERT_EQ(m_events.QueryFrom(m_graph.Get(), IID_IMediaEventEx), S_OK);
         m_source = new CTestSource({sourceType});
         m_source->AddRef();
+        if (largestSample > 0)
+            m_source->SetAllocatorRequest({2, static_cast<LONG>(largestSample), 1, 0});
         m_sink = new CTestSink();
         m_sink->AddRef();
         CMediaType yv12(&MEDIATYPE_Video);
@@ -227,6 +230,28 @@ TEST_F(StreamEventsTest, AMediaTypeThatChangesInsideTheStreamKeepsDecoding) {
     EXPECT_TRUE(std::equal(md5s.begin(), md5s.begin() + before, reference.begin()));
     EXPECT_EQ(std::vector<std::string>(md5s.begin() + before, md5s.end()),
               std::vector<std::string>(reference.begin() + 4, reference.end()));
+}
+
+// Two streams one after the other, each sending its parameter sets once: the second stream's
+// IDRs must get its own sets, not the first stream's. Pictures of another size than the
+// connection's arrive cut (or padded) to it, as ffmpeg's cropped to it.
+TEST_F(StreamEventsTest, ParameterSetsSentOnceForEachOfTwoStreamsDecodeAsFfmpeg) {
+    for (const char* fixture : {"baseline_then_high_qcif.264", "qcif_then_cif.264"}) {
+        SCOPED_TRACE(fixture);
+        TearDown();
+        m_source = nullptr;
+        m_sink = nullptr;
+        const std::vector<AccessUnit> units = AccessUnits(fixture);
+        size_t largest = 0;
+        for (const AccessUnit& unit : units)
+            largest = std::max(largest, unit.bytes.size());
+        Build(AnnexBType(), largest);
+        std::vector<SourceStep> script;
+        for (size_t k = 0; k < units.size(); ++k)
+            script.push_back(Unit(units[k].bytes, static_cast<int>(k), units[k].idr));
+        ASSERT_EQ(Play(std::move(script)), EC_COMPLETE);
+        EXPECT_EQ(PictureMd5s(), e2e::ReferenceMd5s(fixture));
+    }
 }
 
 // The connected output type of the decoder in a VIDEOINFOHEADER instead of its
