@@ -41,6 +41,8 @@ encode yuv422_qcif qcif --profile high422 --output-csp i422 --frames 5
 encode yuv444_qcif qcif --profile high444 --output-csp i444 --frames 3
 encode bt709_full_qcif bars --profile high --colormatrix bt709 --colorprim bt709 \
     --transfer bt709 --range pc --input-range tv --frames 2
+encode smpte240m_qcif bars --profile high --colormatrix smpte240m --colorprim smpte240m \
+    --transfer smpte240m --frames 2
 
 # sets_once NAME: NAME.264 with its parameter sets only in its first access unit, into
 # $tmp/NAME.once.264 (NAME.264 is removed).

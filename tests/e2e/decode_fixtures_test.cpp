@@ -42,8 +42,11 @@ struct ColourMatrix {
 };
 
 ColourMatrix MatrixOf(const std::string& fixture) {
-    return fixture == "bt709_full_qcif.264" ? ColourMatrix{0.2126, 0.0722, true}
-                                            : ColourMatrix{0.299, 0.114, false};
+    if (fixture == "bt709_full_qcif.264")
+        return {0.2126, 0.0722, true};
+    if (fixture == "smpte240m_qcif.264")
+        return {0.212, 0.087, false};
+    return {0.299, 0.114, false};
 }
 
 // The RGB value of a 4:2:0 picture's pixel, by the formulas of the matrix.
