@@ -17,13 +17,15 @@ struct Target {
     UMC::ColorMatrix matrix;
 };
 
-// The decoder filter's output formats, and the BT.709 path an HD stream takes to RGB.
+// The decoder filter's output formats, and the path an HD stream (limited-range BT.709, the
+// matrix's own equations; BT.2020 and SMPTE 240M take the same) takes to RGB.
 const Target kTargets[] = {
     {"RGB32", UMC::RGB32, UMC::COLOR_MATRIX_BT601},
     {"RGB24", UMC::RGB24, UMC::COLOR_MATRIX_BT601},
     {"YUY2", UMC::YUY2, UMC::COLOR_MATRIX_BT601},
     {"YV12", UMC::YV12, UMC::COLOR_MATRIX_BT601},
     {"RGB32_BT709", UMC::RGB32, UMC::COLOR_MATRIX_BT709},
+    {"RGB24_BT709", UMC::RGB24, UMC::COLOR_MATRIX_BT709},
 };
 
 size_t OutputSize(UMC::ColorFormat format) {

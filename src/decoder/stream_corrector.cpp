@@ -85,13 +85,6 @@ HRESULT ReserveRoom(CDSFSimpleBuffer& buffer, uint64_t bytes) {
 
 } // namespace
 
-void StreamHeaderCache::Reset() {
-    sps.Free();
-    pps.Free();
-    both.Free();
-    state = kNone;
-}
-
 HRESULT CVeltoH264StreamCorrector::Init(const CEMMediaType* type, LONG) {
     m_lMode = kModePassThrough;
     m_cache.Reset();
@@ -134,38 +127,27 @@ HRESULT CVeltoH264StreamCorrector::ParseFormatBlock(const BYTE* d, LONG n) {
     bool parses = NalType(d[2]) == kNalSps;
     if (parses && (d[3] == 0x27 || d[3] == 0x47 || d[3] == 0x67))
         parses = n >= 5 && NalType(d[4]) == kNalSps;
-    if (!parses)
+    // The first SPS must leave room for a PPS behind it.
+    if (!parses || ((d[0] << 8) | d[1]) >= n - 5)
         return E_INVALIDARG;
 
-    const ULONG room = static_cast<ULONG>(n) + 16;
-    for (CDSFSimpleBuffer* buffer : {&m_cache.sps, &m_cache.pps, &m_cache.both}) {
-        if (FAILED(buffer->Allocate(room))) {
-            m_cache.Reset();
-            return E_OUTOFMEMORY;
-        }
-        buffer->Clear(true);
+    // Every unit that fits the block, each behind its 2-byte length: a stream may use several
+    // SPS and PPS ids, and all of them must reach the decoder. Zero lengths (padding) and a unit
+    // that would run past the block end the units.
+    const size_t size = static_cast<size_t>(n);
+    for (size_t at = 0; size - at >= 3;) {
+        const size_t length = (static_cast<size_t>(d[at]) << 8) | d[at + 1];
+        if (length < 1 || length > size - at - 2)
+            break;
+        const HRESULT hr = m_cache.Take(d + at + 2, length);
+        if (FAILED(hr))
+            return hr;
+        at += 2 + length;
     }
-
-    const LONG spsLength = (d[0] << 8) | d[1];
-    if (spsLength >= n - 5) {
+    if (m_cache.SpsCount() == 0 || m_cache.PpsCount() == 0) {
         m_cache.Reset();
         return E_INVALIDARG;
     }
-    // spsLength < n - 5, so q[0..2] lie inside the block.
-    const BYTE* q = d + 2 + spsLength;
-    const LONG ppsLength = (q[0] << 8) | q[1];
-    if (NalType(q[2]) != kNalPps || 2 + spsLength + 2 + ppsLength > n) {
-        m_cache.Reset();
-        return E_INVALIDARG;
-    }
-
-    // The room taken above holds every append, so none of them fails.
-    AppendBytes(m_cache.sps, kStartCode, sizeof(kStartCode));
-    AppendBytes(m_cache.sps, d + 2, spsLength);
-    AppendBytes(m_cache.pps, kStartCode, sizeof(kStartCode));
-    AppendBytes(m_cache.pps, q + 2, ppsLength);
-    AppendBytes(m_cache.both, m_cache.sps.GetData(), m_cache.sps.GetSize());
-    AppendBytes(m_cache.both, m_cache.pps.GetData(), m_cache.pps.GetSize());
     m_cache.state = StreamHeaderCache::kFromFormat;
     return S_OK;
 }
@@ -233,28 +215,37 @@ HRESULT CVeltoH264StreamCorrector::ConvertLengthPrefixed(StreamCorrectorOutput* 
     if (FAILED(hr))
         return hr;
 
-    // A sync sample that opens with an access unit delimiter carries its parameter sets behind
-    // it, as the stream's own; any other sync sample gets them in front.
-    const bool opensWithAud = n > s && NalType(d[s]) == kNalAud;
-    if (out->kind == StreamCorrectorOutput::kSync && !opensWithAud) {
-        hr = AppendBytes(m_output, m_cache.both.GetData(), m_cache.both.GetSize());
-        if (FAILED(hr))
-            return hr;
-    }
-
+    // Every sync sample gets the parameter sets, in front of its first unit that is no access
+    // unit delimiter (a delimiter opens the access unit); they go in before any set the sample
+    // brings itself is taken into the cache.
+    bool setsDue = out->kind == StreamCorrectorOutput::kSync;
     size_t at = 0;
     while (n - at >= 5) {
         const Unit unit = FindUnit(d + at, n - at, s);
         if (unit.kind == UnitKind::None)
             break;
         if (unit.kind == UnitKind::Accepted) {
-            hr = AppendBytes(m_output, kStartCode, sizeof(kStartCode));
+            const BYTE* payload = d + at + unit.width;
+            const int type = NalType(payload[0]);
+            if (setsDue && type != kNalAud) {
+                hr = AppendBytes(m_output, m_cache.both.GetData(), m_cache.both.GetSize());
+                setsDue = false;
+            }
             if (SUCCEEDED(hr))
-                hr = AppendBytes(m_output, d + at + unit.width, unit.length);
+                hr = AppendBytes(m_output, kStartCode, sizeof(kStartCode));
+            if (SUCCEEDED(hr))
+                hr = AppendBytes(m_output, payload, unit.length);
+            if (SUCCEEDED(hr) && (type == kNalSps || type == kNalPps))
+                hr = m_cache.Take(payload, unit.length);
             if (FAILED(hr))
                 return hr;
         }
         at += unit.width + unit.length;
+    }
+    if (setsDue) {
+        hr = AppendBytes(m_output, m_cache.both.GetData(), m_cache.both.GetSize());
+        if (FAILED(hr))
+            return hr;
     }
 
     out->data = m_output.GetData();
@@ -267,30 +258,31 @@ HRESULT CVeltoH264StreamCorrector::InsertHeaders(StreamCorrectorOutput* out) {
     const size_t n = static_cast<size_t>(out->length);
     if (n < 4)
         return S_FALSE;
-    if (m_cache.both.GetSize() == 0) {
-        const HRESULT hr = ScanForHeaders(d, static_cast<LONG>(n));
-        if (FAILED(hr))
-            return hr;
-        // Nothing is decodable before the stream's first parameter sets.
-        if (hr != S_OK)
-            return S_FALSE;
-    }
-    if (out->kind != StreamCorrectorOutput::kSync)
-        return S_OK;
 
-    // The parameter sets go in front of the first slice, unless the sample brings its own SPS
-    // before it. A sync sample without a slice (only SEI or delimiters, say) passes as it is.
+    // The whole sample is walked: every parameter set it brings goes into the cache, and an SPS
+    // anywhere in it (behind a slice too) makes it carry its own.
     size_t slice = n;
-    for (size_t at = FindStartCode(d, n, 0); at < n; at = FindStartCode(d, n, at + 3)) {
+    bool ownSps = false;
+    for (size_t at = FindStartCode(d, n, 0); at < n;) {
+        const size_t next = FindStartCode(d, n, at + 3);
         const int type = NalType(d[at + 3]);
-        if (type == kNalSps)
-            return S_OK;
-        if (IsSlice(type)) {
+        if (type == kNalSps || type == kNalPps) {
+            const HRESULT hr = m_cache.Take(d + at + 3, next - at - 3);
+            if (FAILED(hr))
+                return hr;
+            ownSps |= type == kNalSps;
+        } else if (IsSlice(type) && slice == n) {
             slice = at;
-            break;
         }
+        at = next;
     }
-    if (slice == n)
+    // Nothing is decodable before the stream's first SPS.
+    if (m_cache.SpsCount() == 0)
+        return S_FALSE;
+    m_cache.state = StreamHeaderCache::kFromStream;
+    // The parameter sets go in front of the first slice of a sync sample without an SPS of its
+    // own. A sync sample without a slice (only SEI or delimiters, say) passes as it is.
+    if (out->kind != StreamCorrectorOutput::kSync || ownSps || slice == n)
         return S_OK;
 
     const CDSFSimpleBuffer& both = m_cache.both;
@@ -305,48 +297,5 @@ HRESULT CVeltoH264StreamCorrector::InsertHeaders(StreamCorrectorOutput* out) {
         return hr;
     out->data = m_output.GetData();
     out->length = static_cast<LONG>(m_output.GetSize());
-    return S_OK;
-}
-
-HRESULT CVeltoH264StreamCorrector::ScanForHeaders(const BYTE* d, LONG length) {
-    if (length < 4)
-        return E_INVALIDARG;
-    m_cache.Reset();
-    const size_t n = static_cast<size_t>(length);
-
-    size_t sps = FindStartCode(d, n, 0);
-    while (sps < n && NalType(d[sps + 3]) != kNalSps)
-        sps = FindStartCode(d, n, sps + 3);
-    if (sps >= n || n - sps <= 4)
-        return S_FALSE;
-    // The zero byte of a four-byte start code belongs to the span; any other byte before a
-    // three-byte start code is the end of the unit before it.
-    const size_t start = sps > 0 && d[sps - 1] == 0 ? sps - 1 : sps;
-
-    // The span ends where the start code behind the PPS begins; without a PPS behind the SPS, the
-    // SPS alone is taken. Without a following start code it runs to the sample's end.
-    size_t afterSps = n, afterPps = n;
-    bool ppsSeen = false;
-    for (size_t at = FindStartCode(d, n, sps + 3); at < n; at = FindStartCode(d, n, at + 3)) {
-        if (afterSps == n)
-            afterSps = at;
-        if (ppsSeen) {
-            afterPps = at;
-            break;
-        }
-        ppsSeen = NalType(d[at + 3]) == kNalPps;
-    }
-    size_t end = ppsSeen ? afterPps : afterSps;
-    // Trailing zero bytes (a four-byte start code's leading zero, stuffing) are no part of the
-    // unit before them: a NAL unit never ends in a zero byte.
-    while (end > sps + 4 && d[end - 1] == 0)
-        --end;
-
-    const HRESULT hr = AppendBytes(m_cache.both, d + start, end - start);
-    if (FAILED(hr)) {
-        m_cache.Reset();
-        return hr;
-    }
-    m_cache.state = StreamHeaderCache::kFromStream;
     return S_OK;
 }

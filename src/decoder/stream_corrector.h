@@ -3,36 +3,27 @@
 // sample that needs them. The input type decides, once, which of three modes applies:
 //
 //   3  length-prefixed NAL units, the SPS and PPS in an MPEG2VIDEOINFO sequence header as
-//      2-byte-length-prefixed units: every unit gets a start code (units of type 17 are dropped),
-//      and the parameter sets go in front of every sync sample that does not begin with an
-//      access unit delimiter. The input type's sequence header is rewritten into start-code form.
-//   1  start-code input without codec data: the parameter sets are taken from the first sample
-//      that carries an SPS (earlier samples are not decoded) and put in front of the first slice
-//      of every later sync sample that has no SPS of its own.
+//      2-byte-length-prefixed units (every one of them is kept): every unit gets a start code
+//      (units of type 17 are dropped), and every sync sample gets the parameter sets, behind its
+//      leading access unit delimiters when it has any (H.264 orders AUD, SPS, PPS, slices). The
+//      input type's sequence header is rewritten into start-code form.
+//   1  start-code input without codec data: the parameter sets are taken from the stream
+//      (earlier samples are not decoded) and put in front of the first slice of every sync
+//      sample that has no SPS of its own anywhere in it.
 //   0  anything else: the samples pass through untouched.
+//
+// In modes 1 and 3 the cached sets (one per kind and id, see StreamHeaderCache) are replaced by
+// those every sample brings, so a stream that changes its parameter sets and sends them once
+// has the new ones put into its later sync samples.
 //
 // No byte past a sample's actual data, or past the codec data, is ever read, whatever the length
 // fields claim. The output buffer is reused from sample to sample, so steady streaming allocates
-// nothing.
+// nothing (the cache allocates only when the stream's parameter sets change).
 #pragma once
 
 #include "decoder/input_stream_corrector.h"
+#include "decoder/stream_header_cache.h"
 #include "filterbase/simple_buffer.h"
-
-// The parameter sets a corrector puts into the stream.
-struct StreamHeaderCache {
-    static constexpr LONG kNone = 0;
-    static constexpr LONG kFromStream = 1;
-    static constexpr LONG kFromFormat = 3;
-
-    CDSFSimpleBuffer sps;  // the SPS in start-code form (format block only)
-    CDSFSimpleBuffer pps;  // the PPS in start-code form (format block only)
-    CDSFSimpleBuffer both; // the start-code bytes put into the stream
-    LONG state = kNone;
-
-    // Releases the three buffers; state none.
-    void Reset();
-};
 
 class CVeltoH264StreamCorrector : public DFMPEG::IInputStreamCorrector {
 public:
@@ -46,7 +37,8 @@ public:
     CVeltoH264StreamCorrector& operator=(const CVeltoH264StreamCorrector&) = delete;
 
     // Resets mode, cache and NAL length size, then copies type. No codec data (or under 4 bytes):
-    // mode 1, S_OK. Codec data that parses as a 2-byte-length-prefixed SPS and PPS: mode 3, S_OK,
+    // mode 1, S_OK. Codec data that parses as 2-byte-length-prefixed units, an SPS first and at
+    // least one PPS among them (units of other types are skipped): mode 3, S_OK,
     // with the NAL length size from an MPEG2VIDEOINFO's dwFlags clamped to 1..4 (4 for other
     // blocks); E_NOTIMPL when the block is not MPEG2VIDEOINFO, as only that block can carry the
     // rewritten sequence header. Other codec data: mode 0, S_FALSE. E_POINTER for NULL; a failed
@@ -69,7 +61,6 @@ private:
     HRESULT ParseFormatBlock(const BYTE* d, LONG n);
     HRESULT ConvertLengthPrefixed(StreamCorrectorOutput* out);
     HRESULT InsertHeaders(StreamCorrectorOutput* out);
-    HRESULT ScanForHeaders(const BYTE* d, LONG n);
 
     LONG m_lMode = kModePassThrough;
     CEMMediaType m_mediaType;

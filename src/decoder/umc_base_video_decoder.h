@@ -14,7 +14,8 @@
 // Threads: the filter serialises every call (type hooks on the application thread, DecodeSample
 // and EndOfStream on the streaming thread, DecideBufferSize and EndFlush under its filter lock);
 // no lock is taken here. A downstream format change makes the filter run SetMediaType (output)
-// and StartStreaming from inside DecodeSample; the loop then goes on with the new decoder.
+// from inside DecodeSample: only the picture unit is prepared again, the decoder keeps its
+// parameter sets, references and pictures in flight, and the loop goes on into the new format.
 #pragma once
 
 #include "decoder/post_processing.h"

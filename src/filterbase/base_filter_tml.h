@@ -71,8 +71,10 @@ public:
     STDMETHODIMP GetPages(CAUUID* pages) override;
 
     // The persistent stream's hooks: one record per settings name. WriteToStream reports a
-    // failed record write; ReadFromStream answers S_FALSE (after ApplyDefaultSettings) when a
-    // record cannot be read, and returns the errors of a malformed header.
+    // failed record write, and writes no record for an empty or refused text; ReadFromStream
+    // answers S_FALSE (after ApplyDefaultSettings) when a record cannot be read, and returns the
+    // errors of a malformed header. A stream that ends where a record would begin holds nothing
+    // more: S_OK, and ApplyDefaultSettings when it holds no record at all.
     HRESULT WriteToStream(IStream* stream) override;
     HRESULT ReadFromStream(IStream* stream) override;
     int SizeMax() override;
@@ -101,9 +103,11 @@ public:
     // count needs more than six digits, E_OUTOFMEMORY past kRecordLimit; the stream's error, or
     // E_FAIL for a short write.
     HRESULT WriteSettingsRecord(IStream* stream, BSTR text);
-    // One record into *text (freed and cleared first): S_OK; S_FALSE when the stream fails or
-    // ends inside the text; E_FAIL for a header cut short; E_INVALIDARG for a negative count or
-    // one past kRecordLimit. The text ends at its first zero character within the stated bytes.
+    // One record into *text (freed and cleared first): S_OK; S_OK with *text NULL when the
+    // stream ends before the header (no record); S_FALSE when the stream fails or ends inside
+    // the text; E_FAIL for a header cut short (1 to 11 bytes); E_INVALIDARG for a negative count
+    // or one past kRecordLimit. The text ends at its first zero character within the stated
+    // bytes.
     HRESULT ReadSettingsRecord(IStream* stream, BSTR* text);
 
     const std::u16string& GetFilterName() const { return m_sFilterName; }

@@ -7,9 +7,11 @@
 // GetMediaType, SetMediaType) on the application thread during connection, under the filter
 // lock; DecodeSample and EndOfStream on the streaming thread with the receive lock held;
 // DecideBufferSize and EndFlush with the filter lock held; StartStreaming and StopStreaming
-// with the receive lock held, also from inside DecodeSample when downstream changes the output
-// format (through the provider's GetDeliveryBuffer). The codec sets no time stamp, media time or
-// sample flag itself.
+// with the receive lock held, also from inside DecodeSample when a type arrives with an input
+// sample. When downstream changes the output format, SetMediaType (output) comes from inside
+// DecodeSample (through the provider's GetDeliveryBuffer) without a restart: the codec goes on
+// with everything it holds, its next pictures in the new format. The codec sets no time stamp,
+// media time or sample flag itself.
 #pragma once
 
 #include <string>

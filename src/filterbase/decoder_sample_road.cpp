@@ -157,16 +157,13 @@ HRESULT CVeltoDShowBaseVideoDecoder::FollowDownstreamFormat(IMediaSample** sampl
     if (FAILED(hr) || !requested.IsUsableVideoFormat() || requested.IsEqual(&current))
         return S_OK;
 
-    // Downstream changed the format: the codec restarts in it, and the input sample being
-    // processed (or else the next one) neither probes again nor waits for a sync point.
+    // Downstream changed the format: the codec's output takes it, and the input sample being
+    // processed (or else the next one) neither probes again nor waits for a sync point. Only the
+    // output changed, so streaming goes on: the codec keeps what it holds of the input
+    // (parameter sets, references, pictures in flight) and the output timing keeps its clock
+    // and its queued input times, which the current sample's pictures still need.
     ReleaseSample(sample);
-    hr = StopStreaming();
-    if (FAILED(hr))
-        return hr;
     hr = m_pOutput->SetMediaType(&requested);
-    if (FAILED(hr))
-        return hr;
-    hr = StartStreaming();
     if (FAILED(hr))
         return hr;
     m_bFirstSample = false;

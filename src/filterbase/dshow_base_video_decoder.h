@@ -8,11 +8,11 @@
 // size is not set) and delivered with the filter's own times and flags.
 //
 // Threads and locks: Receive and EndOfStream run on the streaming thread with the receive lock
-// held, and so does everything the codec calls back, including the restarts of streaming that
-// an in-stream type or a downstream format change cause; the sample road never takes the
-// filter lock. Connection and state changes hold the filter lock; the codec list, buffer
-// sizing and the codec's EndFlush take it too (it is re-entrant). The flags and the output
-// timing have no lock of their own.
+// held, and so does everything the codec calls back, including the restart of streaming that
+// an in-stream type causes and the new output type of a downstream format change; the sample
+// road never takes the filter lock. Connection and state changes hold the filter lock; the codec
+// list, buffer sizing and the codec's EndFlush take it too (it is re-entrant). The flags and the
+// output timing have no lock of their own.
 #pragma once
 
 #include <vector>
@@ -93,8 +93,9 @@ protected:
     // Gives the downstream allocator the requested properties and commits it.
     HRESULT RecoverDownstreamAllocator();
     // The output type downstream attached to sample, when it is a usable video format other than
-    // the current one: streaming restarts in it and a new sample is taken into *sample.
-    // S_OK with *sample kept when nothing changes.
+    // the current one: the output pin (and through it the codec) takes it without a restart of
+    // streaming, and a new sample is taken into *sample. S_OK with *sample kept when nothing
+    // changes.
     HRESULT FollowDownstreamFormat(IMediaSample** sample, REFERENCE_TIME* start,
                                    REFERENCE_TIME* stop, DWORD flags);
 

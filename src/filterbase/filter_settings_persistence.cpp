@@ -106,6 +106,10 @@ HRESULT CVeltoBaseFilterTml<TBase>::ReadSettingsRecord(IStream* stream, BSTR* te
     ULONG read = 0;
     if (FAILED(stream->Read(m_recordBuffer.GetData(), kHeaderBytes, &read)))
         return S_FALSE;
+    // A stream that ends before the header stores nothing more: the save skipped the texts that
+    // were empty or not given. Part of a header is a broken record.
+    if (read == 0)
+        return S_OK;
     if (read < kHeaderBytes)
         return E_FAIL;
     WCHAR digits[kHeaderChars + 1] = {};
@@ -148,6 +152,13 @@ template <class TBase> HRESULT CVeltoBaseFilterTml<TBase>::ReadFromStream(IStrea
         if (hr == S_FALSE) {
             ApplyDefaultSettings();
             return S_FALSE;
+        }
+        // Nothing stored from here on. Nothing stored at all means the defaults, as in the
+        // registry; names after a record keep what they have.
+        if (!text.Get()) {
+            if (i == 0)
+                ApplyDefaultSettings();
+            break;
         }
         // A text the filter refuses leaves its current settings.
         SetSettingsXml(text.Get());

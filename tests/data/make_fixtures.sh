@@ -42,14 +42,59 @@ encode yuv422_qcif qcif --profile high422 --output-csp i422 --frames 5
 encode yuv444_qcif qcif --profile high444 --output-csp i444 --frames 3
 encode bt709_full_qcif bars --profile high --colormatrix bt709 --colorprim bt709 \
     --transfer bt709 --range pc --input-range tv --frames 2
+encode smpte240m_qcif bars --profile high --colormatrix smpte240m --colorprim smpte240m \
+    --transfer smpte240m --frames 2
+
+# sets_once NAME: NAME.264 with its parameter sets only in its first access unit, into
+# $tmp/NAME.once.264 (NAME.264 is removed).
+sets_once() {
+    ff -i "$out/$1.264" -c copy -frames:v 1 -bsf:v 'filter_units=pass_types=7|8' -f h264 \
+        "$tmp/ps.264"
+    ff -i "$out/$1.264" -c copy -bsf:v 'filter_units=remove_types=7|8' -f h264 "$tmp/st.264"
+    cat "$tmp/ps.264" "$tmp/st.264" >"$tmp/$1.once.264"
+    rm "$out/$1.264"
+}
 
 # Parameter sets only once, at the start: the IDR at frame 4 has none of its own.
 encode idr_twice "qcif" --profile high --keyint 4 --min-keyint 4 --bframes 0 --frames 8
-ff -i "$out/idr_twice.264" -c copy -frames:v 1 -bsf:v 'filter_units=pass_types=7|8' -f h264 \
-    "$tmp/ps.264"
-ff -i "$out/idr_twice.264" -c copy -bsf:v 'filter_units=remove_types=7|8' -f h264 "$tmp/st.264"
-cat "$tmp/ps.264" "$tmp/st.264" >"$out/second_idr_qcif.264"
-rm "$out/idr_twice.264"
+sets_once idr_twice
+cp "$tmp/idr_twice.once.264" "$out/second_idr_qcif.264"
+
+# Two streams one after the other, each sending its parameter sets once (same ids, other
+# contents): the IDRs of the second stream must not get the first stream's sets.
+encode first_baseline qcif --profile baseline --keyint 3 --min-keyint 3 --frames 6
+encode then_high bars --profile high --keyint 3 --min-keyint 3 --bframes 0 --frames 4
+sets_once first_baseline
+sets_once then_high
+cat "$tmp/first_baseline.once.264" "$tmp/then_high.once.264" >"$out/baseline_then_high_qcif.264"
+encode first_qcif qcif --profile high --keyint 3 --min-keyint 3 --bframes 0 --frames 6
+encode then_cif cif --profile high --keyint 3 --min-keyint 3 --bframes 0 --frames 5
+sets_once first_qcif
+sets_once then_cif
+cat "$tmp/first_qcif.once.264" "$tmp/then_cif.once.264" >"$out/qcif_then_cif.264"
+
+# Parameter sets of ids 0 and 1 in the avcC box only; the second half of the stream uses ids 1.
+encode ids0 qcif --profile high --keyint 3 --min-keyint 3 --bframes 0 --frames 6
+encode ids1 bars --profile high --sps-id 1 --keyint 3 --min-keyint 3 --bframes 0 --frames 4
+sets_once ids0
+sets_once ids1
+ff -i "$tmp/ids0.once.264" -c copy -frames:v 1 -bsf:v 'filter_units=pass_types=7|8' -f h264 \
+    "$tmp/ps0.264"
+ff -i "$tmp/ids1.once.264" -c copy -frames:v 1 -bsf:v 'filter_units=pass_types=7|8' -f h264 \
+    "$tmp/ps1.264"
+ff -i "$tmp/ids0.once.264" -c copy -bsf:v 'filter_units=remove_types=7|8' -f h264 "$tmp/st0.264"
+ff -i "$tmp/ids1.once.264" -c copy -bsf:v 'filter_units=remove_types=7|8' -f h264 "$tmp/st1.264"
+cat "$tmp/ps0.264" "$tmp/ps1.264" "$tmp/st0.264" "$tmp/st1.264" >"$tmp/two_ids.264"
+ff -r 25 -i "$tmp/two_ids.264" -c copy -bitexact "$tmp/two_ids.mp4"
+ff -i "$tmp/two_ids.mp4" -c copy -bitexact -bsf:v 'filter_units=remove_types=7|8' \
+    "$out/two_ids_qcif.mp4"
+
+# Access unit delimiters and parameter sets only in avcC (libx264 through ffmpeg writes global
+# headers into MP4), cut from a later key frame as a stream copy: every sample, the first
+# included, opens with a delimiter and carries no parameter set.
+ff -i "$tmp/qcif.y4m" -c:v libx264 -threads 1 -profile:v high -bf 0 -g 4 -keyint_min 4 \
+    -sc_threshold 0 -x264-params aud=1 -bitexact "$tmp/aud.mp4"
+ff -ss 0.32 -i "$tmp/aud.mp4" -c copy -bitexact "$out/aud_cut_qcif.mp4"
 
 # cut_at_recovery_point NAME: NAME.264 from its second sync point on, which is a recovery point
 # and no IDR, as a stream cut from a longer one begins; the SPS and PPS of its start in front.
@@ -93,3 +138,10 @@ for f in "$out"/*.264; do
     # shellcheck disable=SC2086
     ff -i "$f" -fps_mode passthrough $convert -f framemd5 "$f.framemd5"
 done
+for f in "$out/two_ids_qcif.mp4" "$out/aud_cut_qcif.mp4"; do
+    ff -i "$f" -fps_mode passthrough -f framemd5 "$f.framemd5"
+done
+# The decoder delivers pictures at the size it was connected with: the 352x288 pictures of this
+# stream cut to the 176x144 of its start, at their top left.
+ff -i "$out/qcif_then_cif.264" -fps_mode passthrough -vf crop=176:144:0:0 -f framemd5 \
+    "$out/qcif_then_cif.264.framemd5"

@@ -165,9 +165,9 @@ TEST_F(DecodeLoopTest, NoProviderOrNoDecoder) {
     EXPECT_EQ(codec.DecodeSample(nullptr, &provider), E_POINTER);
 }
 
-TEST_F(DecodeLoopTest, AFormatChangeInsideTheBufferCallGoesOnWithTheNewDecoder) {
+TEST_F(DecodeLoopTest, AFormatChangeInsideTheBufferCallKeepsTheDecoder) {
     // What the filter does when downstream attaches a new type to a buffer: the output type is
-    // set again and streaming restarts, deleting the decoder the loop was using.
+    // set again, and the decoder the loop is using stays with all it holds.
     bool changed = false;
     provider.onBuffer = [&] {
         if (changed)
@@ -175,12 +175,11 @@ TEST_F(DecodeLoopTest, AFormatChangeInsideTheBufferCallGoesOnWithTheNewDecoder) 
         changed = true;
         const CEMMediaType rgb = VideoOutputType(MEDIASUBTYPE_RGB32, 176, -144, 32);
         ASSERT_EQ(codec.SetMediaType(PINDIR_OUTPUT, &rgb), S_OK);
-        ASSERT_EQ(codec.StartStreaming(), S_OK);
     };
     const int decoders = codec.script.decoders;
     Script({{50, UMC::UMC_OK}, {50, UMC::UMC_OK}});
     EXPECT_EQ(Decode(), S_OK);
-    EXPECT_EQ(codec.script.decoders, decoders + 1);
+    EXPECT_EQ(codec.script.decoders, decoders);
     ASSERT_EQ(provider.delivered.size(), 2u);
     for (const std::vector<BYTE>& picture : provider.delivered)
         EXPECT_EQ(picture.size(), static_cast<size_t>(kRgb32Bytes)); // converted into RGB32

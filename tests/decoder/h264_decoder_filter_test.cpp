@@ -5,6 +5,7 @@
 #include "decoder/h264_decoder_filter.h"
 #include "decoder/h264_umc_decoder.h"
 #include "filterbase/about_property_page.h"
+#include "platform/win32/memory_stream.h"
 #include "support/com_ptr.h"
 #include "support/temp_registry.h"
 
@@ -69,6 +70,31 @@ TEST_F(DecoderFilterTest, SettingsTextsAreNotSupported) {
     // Without a current codec as well.
     m_filter->SelectCodec(GUID_NULL);
     EXPECT_EQ(settings->SetSettingsXml(nullptr), E_NOTIMPL);
+}
+
+// Its settings are not stored, so a graph's stream holds only the version field for it: a
+// host must be able to load what it saved.
+TEST_F(DecoderFilterTest, AGraphStreamItSavedLoadsBack) {
+    ComPtr<IPersistStream> saver;
+    ASSERT_EQ(saver.QueryFrom(m_filter, IID_IPersistStream), S_OK);
+    KorvanMemoryStream* stream = KorvanMemoryStream::Create();
+    ASSERT_EQ(saver->Save(stream, TRUE), S_OK);
+    EXPECT_EQ(stream->Contents().size(), 24u);
+
+    HRESULT hr = S_OK;
+    CUnknown* other = CVeltoH264DecoderFilter::CreateInstance(nullptr, &hr);
+    ASSERT_EQ(hr, S_OK);
+    other->NonDelegatingAddRef();
+    {
+        ComPtr<IPersistStream> loader;
+        ASSERT_EQ(
+            loader.QueryFrom(static_cast<CVeltoH264DecoderFilter*>(other), IID_IPersistStream),
+            S_OK);
+        stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
+        EXPECT_EQ(loader->Load(stream), S_OK);
+    }
+    EXPECT_EQ(other->NonDelegatingRelease(), 0u);
+    stream->Release();
 }
 
 TEST_F(DecoderFilterTest, AnswersItsInterfacesAndRefusesANullOut) {

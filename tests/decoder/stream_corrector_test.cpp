@@ -73,6 +73,12 @@ const Bytes kIdr = {0x65, 0x88, 0x84, 0x21, 0x7F};
 const Bytes kP = {0x41, 0x9A, 0x02, 0x1F};
 const Bytes kSei = {0x06, 0x05, 0x01, 0x80};
 const Bytes kAud = {0x09, 0xF0};
+// Sets of id 1 (the id's Exp-Golomb code 010 behind the SPS's first three bytes, first in the
+// PPS, which names SPS 1 as well), and other sets of id 0.
+const Bytes kSps1 = {0x67, 0x42, 0x00, 0x1E, 0x5A, 0xA8, 0x2C, 0x04};
+const Bytes kPps1 = {0x68, 0x4B, 0x8F, 0x20};
+const Bytes kOtherSps = {0x67, 0x64, 0x00, 0x28, 0xAC, 0xD9, 0x40, 0x78};
+const Bytes kOtherPps = {0x68, 0xEB, 0xE3, 0xCB, 0x22, 0xC0};
 
 struct Corrected {
     HRESULT hr = E_FAIL;
@@ -275,16 +281,55 @@ TEST_F(LengthPrefixedTest, OddUnits) {
     }
 }
 
-// The delimiter is looked for in the header byte behind the first length field, whatever its
-// width: with two-byte fields, the fifth byte is the next field's.
-TEST_F(LengthPrefixedTest, SyncSampleOpeningWithADelimiterKeepsItsOwnOrder) {
+// H.264 orders an access unit AUD, SPS, PPS, slices: a sync sample that opens with a delimiter
+// gets the parameter sets behind it, at every length field width; other samples get none.
+TEST_F(LengthPrefixedTest, SyncSampleOpeningWithADelimiterGetsTheParameterSetsBehindIt) {
     for (int width = 1; width <= 4; ++width) {
         Start(static_cast<DWORD>(width));
-        const Bytes sample = LengthPrefixed({kAud, kIdr}, width);
-        const Corrected c = Correct(corrector, sample, true);
+        const Bytes sample = LengthPrefixed({kAud, kSei, kIdr}, width);
+        Corrected c = Correct(corrector, sample, true);
         EXPECT_EQ(c.hr, S_OK) << width;
-        EXPECT_EQ(c.bytes, AnnexB({kAud, kIdr})) << width;
+        EXPECT_EQ(c.bytes, Concat({AnnexB({kAud}), kBoth, AnnexB({kSei, kIdr})})) << width;
+        c = Correct(corrector, sample, false);
+        EXPECT_EQ(c.bytes, AnnexB({kAud, kSei, kIdr})) << width;
     }
+}
+
+// A stream may use several ids: every SPS and PPS of the sequence header is kept, in id order,
+// and goes into the rewritten type and in front of every sync sample.
+TEST_F(LengthPrefixedTest, EveryParameterSetOfTheSequenceHeaderIsKept) {
+    for (const Bytes& header :
+         {LengthPrefixed({kSps, kPps, kSps1, kPps1}, 2),
+          LengthPrefixed({kSps1, kSps, kPps1, kPps}, 2),
+          Concat({LengthPrefixed({kSps, kSei, kSps1, kPps, kPps1}, 2), {0, 0, 0}})}) {
+        SCOPED_TRACE(::testing::PrintToString(header));
+        const CEMMediaType type = Mpeg2Type(header, 4);
+        ASSERT_EQ(corrector.Init(&type, 0), S_OK);
+        EXPECT_EQ(corrector.GetMode(), 3);
+        const Bytes all = AnnexB({kSps, kSps1, kPps, kPps1});
+        CEMMediaType rewritten;
+        ASSERT_EQ(corrector.GetMediaType(&rewritten), S_OK);
+        const BYTE* extra = rewritten.GetExtraData();
+        EXPECT_EQ(Bytes(extra, extra + rewritten.GetExtraDataSize()), all);
+        const Corrected c = Correct(corrector, LengthPrefixed({kIdr}, 4), true);
+        EXPECT_EQ(c.bytes, Concat({all, AnnexB({kIdr})}));
+    }
+}
+
+// Sets a sample brings replace those of the format block, id by id, for the later sync samples.
+TEST_F(LengthPrefixedTest, SetsTheStreamBringsReplaceTheCachedOnes) {
+    const CEMMediaType type = Mpeg2Type(LengthPrefixed({kSps, kSps1, kPps, kPps1}, 2), 4);
+    ASSERT_EQ(corrector.Init(&type, 0), S_OK);
+    Corrected c = Correct(corrector, LengthPrefixed({kOtherSps, kOtherPps, kIdr}, 4), true);
+    ASSERT_EQ(c.hr, S_OK);
+    EXPECT_EQ(c.bytes,
+              Concat({AnnexB({kSps, kSps1, kPps, kPps1}), AnnexB({kOtherSps, kOtherPps, kIdr})}));
+    c = Correct(corrector, LengthPrefixed({kIdr}, 4), true);
+    EXPECT_EQ(c.bytes, AnnexB({kOtherSps, kSps1, kOtherPps, kPps1, kIdr}));
+    // A sample that is no sync point is walked all the same.
+    ASSERT_EQ(Correct(corrector, LengthPrefixed({kSps, kP}, 4), false).hr, S_OK);
+    c = Correct(corrector, LengthPrefixed({kAud, kIdr}, 4), true);
+    EXPECT_EQ(c.bytes, AnnexB({kAud, kSps, kSps1, kOtherPps, kPps1, kIdr}));
 }
 
 // Steady streaming allocates nothing: the output block of the first sample serves every later
@@ -430,8 +475,9 @@ TEST_F(HeaderInsertionTest, SyncSamplesWithoutASlicePassThrough) {
     }
 }
 
-// Where the cached span begins and ends, for the start codes around the parameter sets.
-TEST_F(HeaderInsertionTest, CachedSpanIsExactlyTheParameterSets) {
+// Each parameter set is cached whole, behind a four-byte start code, whatever start codes and
+// units surround it in the stream.
+TEST_F(HeaderInsertionTest, EachCachedSetIsTheWholeUnit) {
     const Bytes sps3 = Concat({{0, 0, 1}, kSps});
     const Bytes pps3 = Concat({{0, 0, 1}, kPps});
     const Bytes pps4 = Concat({{0, 0, 0, 1}, kPps});
@@ -441,17 +487,14 @@ TEST_F(HeaderInsertionTest, CachedSpanIsExactlyTheParameterSets) {
         Bytes sample;
         Bytes cached;
     } cases[] = {
-        {"four-byte start code after the PPS", Concat({sps3, pps3, {0}, idr3}),
-         Concat({sps3, pps3})},
+        {"four-byte start code after the PPS", Concat({sps3, pps3, {0}, idr3}), kBoth},
         {"a byte before the SPS's three-byte start code", Concat({{0xAB}, sps3, pps3, idr3}),
-         Concat({sps3, pps3})},
-        {"the zero before the SPS's start code", Concat({{0x12, 0x00}, sps3, pps4, idr3}),
-         Concat({{0}, sps3, pps4})},
-        {"SEI between SPS and PPS", Concat({sps3, {0, 0, 1}, kSei, pps3, idr3}),
-         Concat({sps3, {0, 0, 1}, kSei, pps3})},
-        {"no PPS: the SPS alone", Concat({sps3, idr3}), sps3},
-        {"nothing after the PPS but zero bytes", Concat({sps3, pps3, {0, 0, 0}}),
-         Concat({sps3, pps3})},
+         kBoth},
+        {"the zero before the SPS's start code", Concat({{0x12, 0x00}, sps3, pps4, idr3}), kBoth},
+        {"SEI between SPS and PPS", Concat({sps3, {0, 0, 1}, kSei, pps3, idr3}), kBoth},
+        {"no PPS: the SPS alone", Concat({sps3, idr3}), AnnexB({kSps})},
+        {"nothing after the PPS but zero bytes", Concat({sps3, pps3, {0, 0, 0}}), kBoth},
+        {"the PPS before the SPS", Concat({pps3, sps3, idr3}), kBoth},
     };
     for (const auto& c : cases) {
         const CEMMediaType type = AnnexBType();
@@ -461,19 +504,48 @@ TEST_F(HeaderInsertionTest, CachedSpanIsExactlyTheParameterSets) {
     }
 }
 
-TEST_F(HeaderInsertionTest, CacheStaysUntilTheNextInputType) {
+// A stream that changes its parameter sets and sends them once: every later sync sample without
+// sets of its own gets the new ones, until the next input type empties the cache.
+TEST_F(HeaderInsertionTest, TheCacheTakesTheSetsEverySampleBrings) {
     ASSERT_EQ(Correct(corrector, kFirst, true).hr, S_OK);
-    Bytes otherSps = kSps;
-    otherSps[3] = 0x28;
-    const Bytes other = Concat({{0, 0, 0, 1}, otherSps, {0, 0, 0, 1}, kPps, {0, 0, 1}, kIdr});
-    EXPECT_EQ(Correct(corrector, other, true).hr, S_OK);
-    EXPECT_EQ(Cached(), kBoth);
+    const Bytes other = AnnexB({kOtherSps, kOtherPps, kIdr});
+    Corrected c = Correct(corrector, other, true);
+    EXPECT_EQ(c.hr, S_OK);
+    EXPECT_TRUE(c.inPlace);
+    EXPECT_EQ(Cached(), AnnexB({kOtherSps, kOtherPps}));
+    // In front of the slice's 00 00 01: the zero before it stays where it was.
+    c = Correct(corrector, AnnexB({kIdr}), true);
+    EXPECT_EQ(c.bytes, Concat({{0}, AnnexB({kOtherSps, kOtherPps}), {0, 0, 1}, kIdr}));
+
+    // A PPS alone, in a sample that is no sync point, replaces the PPS only.
+    ASSERT_EQ(Correct(corrector, AnnexB({kPps, kP}), false).hr, S_OK);
+    EXPECT_EQ(Cached(), AnnexB({kOtherSps, kPps}));
 
     const CEMMediaType type = AnnexBType();
     ASSERT_EQ(corrector.Init(&type, 0), S_OK);
     EXPECT_TRUE(Cached().empty());
     EXPECT_EQ(Correct(corrector, other, true).hr, S_OK);
-    EXPECT_EQ(Cached(), Concat({{0, 0, 0, 1}, otherSps, {0, 0, 0, 1}, kPps}));
+    EXPECT_EQ(Cached(), AnnexB({kOtherSps, kOtherPps}));
+}
+
+// Sets of several ids coexist, and all of them go in front of a sync sample that lacks them.
+TEST_F(HeaderInsertionTest, SetsOfSeveralIdsAreAllPutIn) {
+    ASSERT_EQ(Correct(corrector, kFirst, true).hr, S_OK);
+    ASSERT_EQ(Correct(corrector, AnnexB({kSps1, kPps1, kP}), false).hr, S_OK);
+    const Corrected c = Correct(corrector, AnnexB({kAud, kIdr}), true);
+    EXPECT_EQ(c.bytes,
+              Concat({AnnexB({kAud}), {0}, AnnexB({kSps, kSps1, kPps, kPps1}), {0, 0, 1}, kIdr}));
+}
+
+// The whole sample is looked at for an SPS of its own, not only what precedes its first slice.
+TEST_F(HeaderInsertionTest, AnSpsBehindTheFirstSliceIsTheSamplesOwn) {
+    ASSERT_EQ(Correct(corrector, kFirst, true).hr, S_OK);
+    const Bytes sample = AnnexB({kP, kOtherSps, kOtherPps, kIdr});
+    const Corrected c = Correct(corrector, sample, true);
+    EXPECT_EQ(c.hr, S_OK);
+    EXPECT_TRUE(c.inPlace);
+    EXPECT_EQ(c.bytes, sample);
+    EXPECT_EQ(Cached(), AnnexB({kOtherSps, kOtherPps}));
 }
 
 class CorrectTest : public ::testing::Test {

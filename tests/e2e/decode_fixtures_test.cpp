@@ -42,8 +42,11 @@ struct ColourMatrix {
 };
 
 ColourMatrix MatrixOf(const std::string& fixture) {
-    return fixture == "bt709_full_qcif.264" ? ColourMatrix{0.2126, 0.0722, true}
-                                            : ColourMatrix{0.299, 0.114, false};
+    if (fixture == "bt709_full_qcif.264")
+        return {0.2126, 0.0722, true};
+    if (fixture == "smpte240m_qcif.264")
+        return {0.212, 0.087, false};
+    return {0.299, 0.114, false};
 }
 
 // The RGB value of a 4:2:0 picture's pixel, by the formulas of the matrix.
@@ -144,6 +147,20 @@ TEST(EditList, ShowsOnlyThePicturesFromItsStart) {
     ASSERT_EQ(decoded.pictures.size(), reference.size());
     for (size_t i = 0; i < reference.size(); ++i)
         EXPECT_EQ(e2e::Md5(decoded.pictures[i]), reference[i]) << "picture " << i;
+}
+
+// MP4 files whose parameter sets stand only in the avcC box: sets of two ids, the second used
+// from the middle of the stream on; and samples that all open with an access unit delimiter.
+TEST(Mp4Fixtures, DecodeAsFfmpegDoes) {
+    e2e::RegisteredModule module;
+    for (const char* fixture : {"two_ids_qcif.mp4", "aud_cut_qcif.mp4"}) {
+        SCOPED_TRACE(fixture);
+        const std::vector<std::string> reference = e2e::ReferenceMd5s(fixture);
+        const DecodedFile yv12 = Decode(fixture, PictureFormat::YV12);
+        ASSERT_EQ(yv12.pictures.size(), reference.size());
+        for (size_t i = 0; i < reference.size(); ++i)
+            EXPECT_EQ(e2e::Md5(yv12.pictures[i]), reference[i]) << "picture " << i;
+    }
 }
 
 TEST(DecoderClass, IsCreatedThroughComOnceTheModuleIsRegistered) {

@@ -37,20 +37,24 @@ inline std::string FixturePath(const std::string& name) {
 
 // The committed Annex-B fixtures.
 inline const std::vector<std::string>& Fixtures() {
-    static const std::vector<std::string> names = {"bframes_qcif.264",
-                                                   "bt709_full_qcif.264",
-                                                   "high10_qcif.264",
-                                                   "high_qcif.264",
-                                                   "interlaced_bff_qcif.264",
-                                                   "interlaced_qcif.264",
-                                                   "intra_refresh_cut_qcif.264",
-                                                   "main_cif.264",
-                                                   "open_gop_cut_qcif.264",
-                                                   "second_idr_qcif.264",
-                                                   "slices_qcif.264",
-                                                   "small_100x60.264",
-                                                   "yuv422_qcif.264",
-                                                   "yuv444_qcif.264"};
+    static const std::vector<std::string> names = {
+        "baseline_then_high_qcif.264",
+        "bframes_qcif.264",
+        "bt709_full_qcif.264",
+        "high10_qcif.264",
+        "high_qcif.264",
+        "interlaced_bff_qcif.264",
+        "interlaced_qcif.264",
+        "intra_refresh_cut_qcif.264",
+        "main_cif.264",
+        "open_gop_cut_qcif.264",
+        "second_idr_qcif.264",
+        "slices_qcif.264",
+        "small_100x60.264",
+        "smpte240m_qcif.264",
+        "yuv422_qcif.264",
+        "yuv444_qcif.264",
+    };
     return names;
 }
 

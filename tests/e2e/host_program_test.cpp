@@ -126,6 +126,20 @@ TEST_F(HostProgramTest, DecodesAnMp4FileIntoFfmpegsPictures) {
     EXPECT_EQ(ReadAll(Path("pictures.rgb")).size(), 6u * 100 * 60 * 3);
 }
 
+// A key-frame cut of a libx264 MP4 with access unit delimiters: every sample opens with one,
+// and the parameter sets stand in the avcC box only.
+TEST_F(HostProgramTest, DecodesAnMp4FileWhoseSamplesOpenWithDelimiters) {
+    const ProgramRun run =
+        Program({"decode", e2e::FixturePath("aud_cut_qcif.mp4"), Path("pictures.y4m")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("4 pictures of 176x144"), std::string::npos) << run.out;
+    const std::vector<std::string> reference = e2e::ReferenceMd5s("aud_cut_qcif.mp4");
+    const std::vector<e2e::Bytes> pictures = Y4mPictures(Path("pictures.y4m"), 176 * 144 * 3 / 2);
+    ASSERT_EQ(pictures.size(), reference.size());
+    for (size_t i = 0; i < pictures.size(); ++i)
+        EXPECT_EQ(e2e::Md5(pictures[i]), reference[i]) << i;
+}
+
 TEST_F(HostProgramTest, BadInputGivesOneLineAndANonZeroExit) {
     const std::string bad = e2e::FixturePath("README.md");
     // The MP4 fixture keeps its index first: cut inside its samples, the index still lists them.

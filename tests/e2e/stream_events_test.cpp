@@ -1,7 +1,9 @@
 // Scripted streams through the real decoder, found by the graph manager between the test source
 // and the test sink: output times with and without a frame duration, seeking, a media type that
 // changes inside the stream, and damaged streams.
+#include <chrono>
 #include <random>
+#include <thread>
 
 #include "decoder/h264_test_streams.h"
 #include "e2e_support.h"
@@ -42,10 +44,10 @@ CMediaType Avc1Type(const AccessUnit& first) {
     korvan::host::H264StreamInfo info = QcifInfo(kFrame);
     info.framing = korvan::host::NalFraming::LengthPrefixed;
     for (const Bytes& unit : first.units) {
-        if ((unit[0] & 0x1F) == 7 && info.sps.empty())
-            info.sps = unit;
-        if ((unit[0] & 0x1F) == 8 && info.pps.empty())
-            info.pps = unit;
+        if ((unit[0] & 0x1F) == 7)
+            info.sps.push_back(unit);
+        if ((unit[0] & 0x1F) == 8)
+            info.pps.push_back(unit);
     }
     return korvan::host::H264SourceTypes(info).front();
 }
@@ -60,7 +62,8 @@ SourceStep Unit(const Bytes& bytes, int k, bool sync) {
 
 class StreamEventsTest : public ::testing::Test {
 protected:
-    void Build(CMediaType sourceType) {
+    // largestSample: the source's buffers hold at least that many bytes.
+    void Build(CMediaType sourceType, size_t largestSample = 0) {
         ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
                                    IID_IGraphBuilder, m_graph.OutVoid()),
                   S_OK);
@@ -68,6 +71,8 @@ protected:
         ASSERT_EQ(m_events.QueryFrom(m_graph.Get(), IID_IMediaEventEx), S_OK);
         m_source = new CTestSource({sourceType});
         m_source->AddRef();
+        if (largestSample > 0)
+            m_source->SetAllocatorRequest({2, static_cast<LONG>(largestSample), 1, 0});
         m_sink = new CTestSink();
         m_sink->AddRef();
         CMediaType yv12(&MEDIATYPE_Video);
@@ -225,6 +230,115 @@ TEST_F(StreamEventsTest, AMediaTypeThatChangesInsideTheStreamKeepsDecoding) {
     EXPECT_TRUE(std::equal(md5s.begin(), md5s.begin() + before, reference.begin()));
     EXPECT_EQ(std::vector<std::string>(md5s.begin() + before, md5s.end()),
               std::vector<std::string>(reference.begin() + 4, reference.end()));
+}
+
+// Two streams one after the other, each sending its parameter sets once: the second stream's
+// IDRs must get its own sets, not the first stream's. Pictures of another size than the
+// connection's arrive cut (or padded) to it, as ffmpeg's cropped to it.
+TEST_F(StreamEventsTest, ParameterSetsSentOnceForEachOfTwoStreamsDecodeAsFfmpeg) {
+    for (const char* fixture : {"baseline_then_high_qcif.264", "qcif_then_cif.264"}) {
+        SCOPED_TRACE(fixture);
+        TearDown();
+        m_source = nullptr;
+        m_sink = nullptr;
+        const std::vector<AccessUnit> units = AccessUnits(fixture);
+        size_t largest = 0;
+        for (const AccessUnit& unit : units)
+            largest = std::max(largest, unit.bytes.size());
+        Build(AnnexBType(), largest);
+        std::vector<SourceStep> script;
+        for (size_t k = 0; k < units.size(); ++k)
+            script.push_back(Unit(units[k].bytes, static_cast<int>(k), units[k].idr));
+        ASSERT_EQ(Play(std::move(script)), EC_COMPLETE);
+        EXPECT_EQ(PictureMd5s(), e2e::ReferenceMd5s(fixture));
+    }
+}
+
+// The connected output type of the decoder in a VIDEOINFOHEADER instead of its
+// VIDEOINFOHEADER2: the same pictures in another format block, as a renderer may ask for.
+CMediaType WithVideoInfoHeader(const AM_MEDIA_TYPE& connected) {
+    EXPECT_TRUE(IsEqualGUID(connected.formattype, FORMAT_VideoInfo2));
+    const auto* vih2 = reinterpret_cast<const VIDEOINFOHEADER2*>(connected.pbFormat);
+    VIDEOINFOHEADER vih{};
+    vih.rcSource = vih2->rcSource;
+    vih.rcTarget = vih2->rcTarget;
+    vih.AvgTimePerFrame = vih2->AvgTimePerFrame;
+    vih.bmiHeader = vih2->bmiHeader;
+    CMediaType type(&connected.majortype);
+    type.SetSubtype(&connected.subtype);
+    type.SetFormatType(&FORMAT_VideoInfo);
+    type.SetFormat(reinterpret_cast<BYTE*>(&vih), sizeof(vih));
+    type.SetSampleSize(connected.lSampleSize);
+    return type;
+}
+
+// Downstream asks for another output format before the fifth access unit of high_qcif.264,
+// when the decoder holds parameter sets, references and pictures in flight.
+class FormatChangeTest : public StreamEventsTest {
+protected:
+    void PlayWithAChangeBeforeTheFifthUnit(REFERENCE_TIME frameDuration) {
+        Build(AnnexBType(frameDuration));
+        const std::vector<AccessUnit> units = AccessUnits("high_qcif.264");
+        ASSERT_EQ(units.size(), 10u);
+        std::vector<SourceStep> script;
+        for (size_t k = 0; k < units.size(); ++k) {
+            if (k == 4)
+                script.push_back(SourceStep::WaitForGo());
+            script.push_back(SourceStep::Sample(units[k].bytes, 1000000 + 500000 * k,
+                                                1000000 + 500000 * (k + 1), units[k].idr));
+        }
+        script.push_back(SourceStep::EndOfStream());
+        m_source->SetScript(std::move(script));
+        ASSERT_EQ(m_control->Run(), S_OK);
+        for (int wait = 0; m_source->SamplesAccepted() < 4 && wait < 3000; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(m_source->SamplesAccepted(), 4);
+        AM_MEDIA_TYPE connected{};
+        ASSERT_EQ(m_sink->InputPin()->ConnectionMediaType(&connected), S_OK);
+        m_changed = WithVideoInfoHeader(connected);
+        FreeMediaType(connected);
+        m_sink->Allocator()->AttachTypeToNextBuffer(m_changed);
+        m_source->Go();
+        LONG code = 0;
+        ASSERT_EQ(m_events->WaitForCompletion(30000, &code), S_OK);
+        EXPECT_EQ(code, EC_COMPLETE);
+    }
+    // The type the decoder's output pin is connected with now.
+    CMediaType OutputType() {
+        CMediaType type;
+        IPin* decoderOut = nullptr;
+        EXPECT_EQ(m_sink->InputPin()->ConnectedTo(&decoderOut), S_OK);
+        if (decoderOut) {
+            EXPECT_EQ(decoderOut->ConnectionMediaType(&type), S_OK);
+            decoderOut->Release();
+        }
+        return type;
+    }
+    CMediaType m_changed;
+};
+
+TEST_F(FormatChangeTest, AnOutputFormatChangeLosesNoPictureAndKeepsTheRunningClock) {
+    PlayWithAChangeBeforeTheFifthUnit(kFrame);
+    EXPECT_TRUE(OutputType() == m_changed);
+    EXPECT_EQ(PictureMd5s(), e2e::ReferenceMd5s("high_qcif.264"));
+    const std::vector<korvan::testing::ReceivedSample> samples = m_sink->Samples();
+    ASSERT_EQ(samples.size(), 10u);
+    for (size_t k = 0; k < samples.size(); ++k) {
+        EXPECT_EQ(samples[k].start, static_cast<REFERENCE_TIME>(1000000 + kFrame * k)) << k;
+        EXPECT_EQ(samples[k].mediaStart, static_cast<LONGLONG>(k + 1)) << k;
+        EXPECT_EQ(samples[k].discontinuity, k == 0) << k;
+    }
+}
+
+TEST_F(FormatChangeTest, AnOutputFormatChangeKeepsTheQueuedInputTimes) {
+    PlayWithAChangeBeforeTheFifthUnit(0);
+    EXPECT_EQ(PictureMd5s(), e2e::ReferenceMd5s("high_qcif.264"));
+    const std::vector<korvan::testing::ReceivedSample> samples = m_sink->Samples();
+    ASSERT_EQ(samples.size(), 10u);
+    for (size_t k = 0; k < samples.size(); ++k) {
+        EXPECT_EQ(samples[k].start, static_cast<REFERENCE_TIME>(1000000 + 500000 * k)) << k;
+        EXPECT_EQ(samples[k].stop, static_cast<REFERENCE_TIME>(1500000 + 500000 * k)) << k;
+    }
 }
 
 // Damage of every kind: flipped bytes, access units cut short or dropped, noise.

@@ -14,7 +14,10 @@ std::vector<BYTE> Filled(const CMediaType& type, BYTE value) {
     return std::vector<BYTE>(vih->bmiHeader.biSizeImage, value);
 }
 
-class DecoderRoadTest : public DecoderGraphTest {};
+class DecoderRoadTest : public DecoderGraphTest {
+protected:
+    void ExpectTimingKeptAcrossAFormatChange(LONG mode);
+};
 
 TEST_F(DecoderRoadTest, PicturesGetTheFiltersOwnTimesMediaTimesAndFlags) {
     Codec().SetTimingMode(1);
@@ -178,7 +181,7 @@ TEST_F(DecoderRoadTest, ATypeArrivingWithASyncSampleRestartsTheTiming) {
     EXPECT_FALSE(samples[2].discontinuity);
 }
 
-TEST_F(DecoderRoadTest, DownstreamFormatChangeRestartsTheOutputAndSkipsTheSyncWait) {
+TEST_F(DecoderRoadTest, DownstreamFormatChangeSetsTheOutputAndSkipsTheSyncWait) {
     Codec().SetTimingMode(1);
     Connect();
     const CMediaType larger = Yv12Type(64, 32);
@@ -190,16 +193,57 @@ TEST_F(DecoderRoadTest, DownstreamFormatChangeRestartsTheOutputAndSkipsTheSyncWa
     LONG code = 0;
     ASSERT_EQ(m_events->WaitForCompletion(5000, &code), S_OK);
     EXPECT_EQ(code, EC_COMPLETE);
-    // The probe met the new type: the output restarted in it, and the first sample, no sync
-    // point, was decoded all the same.
+    // The probe met the new type: the output took it without a restart of streaming, and the
+    // first sample, no sync point, was decoded all the same.
     EXPECT_TRUE(m_filter->OutputPin()->CurrentMediaType() == larger);
     EXPECT_TRUE(Codec().OutputType() == larger);
-    EXPECT_EQ(Codec().m_stops, 1);
-    EXPECT_EQ(Codec().m_starts, 2);
+    EXPECT_EQ(Codec().m_stops, 0);
+    EXPECT_EQ(Codec().m_starts, 1);
     EXPECT_EQ(Codec().DecodedTags(), std::vector<BYTE>({1, 2}));
     const std::vector<ReceivedSample> samples = m_sink->Samples();
     ASSERT_EQ(samples.size(), 2u);
     EXPECT_EQ(samples[0].data, Filled(larger, 1));
+}
+
+// A change in the middle of the stream, met after the current sample was timed: its picture and
+// the later ones keep the times they would have had, from the running clock (mode 1) or the
+// queued input times (mode 3).
+void DecoderRoadTest::ExpectTimingKeptAcrossAFormatChange(LONG mode) {
+    Codec().SetTimingMode(mode);
+    Connect();
+    m_source->SetScript(
+        {SourceStep::Sample(Pictures(1, 1), 1000000, 1400000), SourceStep::WaitForGo(),
+         SourceStep::Sample(Pictures(1, 2), 1400000, 1800000, false),
+         SourceStep::Sample(Pictures(1, 3), 1800000, 2200000, false), SourceStep::EndOfStream()});
+    ASSERT_EQ(m_control->Run(), S_OK);
+    ASSERT_TRUE(m_sink->WaitForSamples(1, 5000));
+    const CMediaType larger = Yv12Type(64, 32);
+    m_sink->Allocator()->AttachTypeToNextBuffer(larger);
+    m_source->Go();
+    LONG code = 0;
+    ASSERT_EQ(m_events->WaitForCompletion(5000, &code), S_OK);
+    EXPECT_TRUE(m_filter->OutputPin()->CurrentMediaType() == larger);
+    EXPECT_EQ(Codec().m_starts, 1); // the run's own start only
+    EXPECT_EQ(Codec().m_stops, 0);
+    const std::vector<ReceivedSample> samples = m_sink->Samples();
+    ASSERT_EQ(samples.size(), 3u);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(samples[i].start, static_cast<REFERENCE_TIME>(1000000 + 400000 * i));
+        EXPECT_EQ(samples[i].stop, static_cast<REFERENCE_TIME>(1400000 + 400000 * i));
+        EXPECT_EQ(samples[i].mediaStart, static_cast<LONGLONG>(i + 1));
+        EXPECT_EQ(samples[i].discontinuity, i == 0);
+    }
+    EXPECT_EQ(samples[1].data, Filled(larger, 2));
+    EXPECT_EQ(samples[2].data, Filled(larger, 3));
+}
+
+TEST_F(DecoderRoadTest, ADownstreamFormatChangeInTheStreamKeepsTheRunningClock) {
+    ExpectTimingKeptAcrossAFormatChange(1);
+}
+
+TEST_F(DecoderRoadTest, ADownstreamFormatChangeInTheStreamKeepsTheQueuedInputTimes) {
+    ExpectTimingKeptAcrossAFormatChange(3);
 }
 
 TEST_F(DecoderRoadTest, AnUnusableOrUnchangedDownstreamTypeIsIgnored) {

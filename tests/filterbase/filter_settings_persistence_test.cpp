@@ -103,8 +103,10 @@ TEST_F(PersistenceTest, SaveWritesOneRecordPerNonEmptyTextAfterTheVersion) {
     // Records carry no names: the one record is applied to the first name.
     CTestDecoderFilter* reader = MakeFilter({u"first", u"second"});
     stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
-    EXPECT_EQ(reader->Load(stream), E_FAIL); // the second header is missing
+    // The stream ends where the second record would begin: nothing is stored for that name.
+    EXPECT_EQ(reader->Load(stream), S_OK);
     EXPECT_EQ(reader->m_applied, std::vector<std::u16string>({u"<b/>"}));
+    EXPECT_EQ(reader->m_defaultsApplied, 0);
     stream->Release();
     reader->Release();
     filter->Release();
@@ -135,7 +137,19 @@ TEST_F(PersistenceTest, MalformedRecordsAreRefusedOrCut) {
         int defaults;
     } cases[] = {
         {"negative count", Utf16Bytes(u"-00001"), E_INVALIDARG, {}, 0},
+        // A stream that ends where the record would begin stores nothing: the defaults.
+        {"no record", {}, S_OK, {}, 1},
         {"header cut short", Utf16Bytes(u"0000"), E_FAIL, {}, 0},
+        {"one byte of a header", {0x30}, E_FAIL, {}, 0},
+        {"eleven bytes of a header",
+         [] {
+             std::vector<BYTE> b = Utf16Bytes(u"000008");
+             b.pop_back();
+             return b;
+         }(),
+         E_FAIL,
+         {},
+         0},
         {"text cut short", Utf16Bytes(u"000010ab"), S_FALSE, {}, 1},
         // An odd count reads that many bytes only; the half character is no character.
         {"odd count",

@@ -24,11 +24,12 @@ struct H264StreamInfo {
     LONG aspectY = 0;
     FieldOrder fieldOrder = FieldOrder::Progressive; // of the pictures, as the stream states it
     NalFraming framing = NalFraming::StartCodes;
-    // Length-prefixed streams: the width of the length fields and the first SPS and PPS of the
-    // decoder configuration, with its profile and level.
+    // Length-prefixed streams: the width of the length fields and every SPS and PPS of the
+    // decoder configuration, in its order (a stream may use several ids), with its profile and
+    // level.
     int nalLengthSize = 4;
-    std::vector<BYTE> sps;
-    std::vector<BYTE> pps;
+    std::vector<std::vector<BYTE>> sps;
+    std::vector<std::vector<BYTE>> pps;
     DWORD profile = 0;
     DWORD level = 0;
 };

@@ -39,10 +39,10 @@ void AppendUnit(std::vector<BYTE>& out, const std::vector<BYTE>& unit) {
     out.insert(out.end(), unit.begin(), unit.end());
 }
 
-// Reads the parameter sets of one kind: a count (masked), then 2-byte lengths and units. The
-// first one is kept.
+// Reads the parameter sets of one kind: a count (masked), then 2-byte lengths and units. Every
+// one is kept: the stream may refer to each of their ids.
 bool ReadParameterSets(const BYTE* d, size_t n, size_t* pos, BYTE countMask,
-                       std::vector<BYTE>* first) {
+                       std::vector<std::vector<BYTE>>* sets) {
     if (*pos >= n)
         return false;
     const int count = d[(*pos)++] & countMask;
@@ -53,8 +53,7 @@ bool ReadParameterSets(const BYTE* d, size_t n, size_t* pos, BYTE countMask,
         *pos += 2;
         if (length == 0 || n - *pos < length)
             return false;
-        if (i == 0)
-            first->assign(d + *pos, d + *pos + length);
+        sets->emplace_back(d + *pos, d + *pos + length);
         *pos += length;
     }
     return count > 0;
@@ -67,7 +66,7 @@ HRESULT ParseAvcDecoderConfiguration(const BYTE* data, size_t size, H264StreamIn
     if (!data || size < 7 || data[0] != 1)
         return E_INVALIDARG;
     size_t pos = 5;
-    std::vector<BYTE> sps, pps;
+    std::vector<std::vector<BYTE>> sps, pps;
     if (!ReadParameterSets(data, size, &pos, 0x1F, &sps) ||
         !ReadParameterSets(data, size, &pos, 0xFF, &pps))
         return E_INVALIDARG;
@@ -87,8 +86,10 @@ std::vector<CMediaType> H264SourceTypes(const H264StreamInfo& info) {
                                     reinterpret_cast<const BYTE*>(&vih), sizeof(vih))};
     }
     std::vector<BYTE> sequenceHeader;
-    AppendUnit(sequenceHeader, info.sps);
-    AppendUnit(sequenceHeader, info.pps);
+    for (const std::vector<BYTE>& unit : info.sps)
+        AppendUnit(sequenceHeader, unit);
+    for (const std::vector<BYTE>& unit : info.pps)
+        AppendUnit(sequenceHeader, unit);
     const size_t headerOffset = offsetof(MPEG2VIDEOINFO, dwSequenceHeader);
     std::vector<BYTE> block(std::max(sizeof(MPEG2VIDEOINFO), headerOffset + sequenceHeader.size()),
                             0);

@@ -33,8 +33,10 @@ bool IsRangeTagged(AVPixelFormat f) {
 ColorMatrix MatrixOf(AVColorSpace space) {
     switch (space) {
     case AVCOL_SPC_BT709:
-    case AVCOL_SPC_SMPTE240M: // within rounding of BT.709
         return COLOR_MATRIX_BT709;
+    // Its blue weight (0.087 against 0.0722) moves green and blue by up to 6 levels from BT.709.
+    case AVCOL_SPC_SMPTE240M:
+        return COLOR_MATRIX_SMPTE240M;
     case AVCOL_SPC_BT2020_NCL:
     case AVCOL_SPC_BT2020_CL:
         return COLOR_MATRIX_BT2020;

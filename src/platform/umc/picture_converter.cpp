@@ -5,9 +5,12 @@
 
 #include <libyuv.h>
 
+#include "platform/umc/yuv_to_rgb.h"
+
 namespace UMC {
 namespace {
 
+// libyuv's constants of the pictures that do not take the equations' own path (below).
 const libyuv::YuvConstants* MatrixConstants(ColorMatrix matrix, ColorRange range) {
     const bool full = range == COLOR_RANGE_FULL;
     switch (matrix) {
@@ -16,6 +19,7 @@ const libyuv::YuvConstants* MatrixConstants(ColorMatrix matrix, ColorRange range
     case COLOR_MATRIX_BT2020:
         return full ? &libyuv::kYuvV2020Constants : &libyuv::kYuv2020Constants;
     case COLOR_MATRIX_BT601:
+    case COLOR_MATRIX_SMPTE240M:
         break;
     }
     return full ? &libyuv::kYuvJPEGConstants : &libyuv::kYuvI601Constants;
@@ -158,11 +162,14 @@ PictureTarget TargetOf(VideoData* d) {
     return t;
 }
 
-// libyuv keeps its coefficients in signed bytes of 1/64: the blue of limited-range BT.709
-// (2.112) and BT.2020 (2.142) does not fit and would come out up to 16 levels short. Those
-// pictures are brought to full range first, whose coefficients do fit.
-bool NeedsFullRange(const YuvImage& s) {
-    return s.range == COLOR_RANGE_LIMITED && s.matrix != COLOR_MATRIX_BT601;
+// libyuv keeps its chroma gains in signed bytes of 1/64: the blue of limited-range BT.709
+// (2.112) and BT.2020 (2.142) does not fit and would come out up to 16 levels short, and it has
+// no SMPTE 240M constants. Those pictures are computed by the equations in fixed point, values
+// beyond the nominal range (super-white, super-black) included; bringing them to full range
+// first would clip those.
+bool NeedsOwnEquations(const YuvImage& s) {
+    return s.matrix == COLOR_MATRIX_SMPTE240M ||
+           (s.range == COLOR_RANGE_LIMITED && s.matrix != COLOR_MATRIX_BT601);
 }
 
 // The rows of a picture's planes as its image size needs them: pitch here is the bytes of one
@@ -204,30 +211,41 @@ Ipp8u* PictureConverter::Scratch(std::vector<Ipp8u>& buffer, size_t bytes) {
     return buffer.data();
 }
 
-int PictureConverter::WriteFullRange(const YuvImage& s, const PictureTarget& d,
-                                     PictureWriter write) {
-    const Ipp32s cw = Half(s.width);
-    const size_t luma = static_cast<size_t>(s.width) * kStripRows;
-    const size_t chroma = static_cast<size_t>(cw) * (kStripRows / 2);
-    Ipp8u* y = Scratch(m_expanded, luma + 2 * chroma);
-    Ipp8u* u = y + luma;
-    Ipp8u* v = u + chroma;
+int PictureConverter::WriteOwnEquations(const YuvImage& s, const PictureTarget& d,
+                                        ColorFormat format) {
+    const RgbCoefficients k = RgbCoefficientsFor(s.matrix, s.range);
+    // RGB32 rows are written in place; the other formats are packed from 32-bit strips.
+    const Ipp32s stripPitch = s.width * 4;
+    Ipp8u* strip =
+        format == RGB32 ? nullptr : Scratch(m_strip, static_cast<size_t>(stripPitch) * kStripRows);
     for (Ipp32s row = 0; row < s.height; row += kStripRows) {
-        const YuvImage strip = StripOf(s, row, std::min(kStripRows, s.height - row));
-        const Ipp32s chromaRows = Half(strip.height);
-        ExpandLumaRange(strip.y, strip.yPitch, y, s.width, s.width, strip.height);
-        ExpandChromaRange(strip.u, strip.uPitch, u, cw, cw, chromaRows);
-        ExpandChromaRange(strip.v, strip.vPitch, v, cw, cw, chromaRows);
-        YuvImage full = strip;
-        full.y = y;
-        full.u = u;
-        full.v = v;
-        full.yPitch = s.width;
-        full.uPitch = full.vPitch = cw;
-        full.range = COLOR_RANGE_FULL;
-        PictureTarget rows = d;
-        rows.plane[0] += static_cast<ptrdiff_t>(row) * d.pitch[0];
-        if (int r = write(full, rows, m_strip))
+        const Ipp32s rows = std::min(kStripRows, s.height - row);
+        for (Ipp32s r = row; r < row + rows; ++r) {
+            Ipp8u* out = strip ? strip + static_cast<ptrdiff_t>(r - row) * stripPitch
+                               : d.plane[0] + static_cast<ptrdiff_t>(r) * d.pitch[0];
+            YuvRowToBgra(s.y + static_cast<ptrdiff_t>(r) * s.yPitch,
+                         s.u + static_cast<ptrdiff_t>(r / 2) * s.uPitch,
+                         s.v + static_cast<ptrdiff_t>(r / 2) * s.vPitch, out, s.width, k);
+        }
+        if (!strip)
+            continue;
+        Ipp8u* rgb = d.plane[0] + static_cast<ptrdiff_t>(row) * d.pitch[0];
+        int r = 0;
+        switch (format) {
+        case RGB24:
+            r = libyuv::ARGBToRGB24(strip, stripPitch, rgb, d.pitch[0], s.width, rows);
+            break;
+        case RGB565:
+            r = libyuv::ARGBToRGB565(strip, stripPitch, rgb, d.pitch[0], s.width, rows);
+            break;
+        case RGB555:
+            r = libyuv::ARGBToARGB1555(strip, stripPitch, rgb, d.pitch[0], s.width, rows);
+            break;
+        default:
+            r = -1;
+            break;
+        }
+        if (r)
             return r;
     }
     return 0;
@@ -244,8 +262,9 @@ Status PictureConverter::ConvertImage(const YuvImage& src, VideoData* dst) {
     if (!entry)
         return UMC_ERR_UNSUPPORTED;
     const PictureTarget target = TargetOf(dst);
-    const int r = entry->rgb && NeedsFullRange(src) ? WriteFullRange(src, target, entry->write)
-                                                    : entry->write(src, target, m_strip);
+    const int r = entry->rgb && NeedsOwnEquations(src)
+                      ? WriteOwnEquations(src, target, entry->format)
+                      : entry->write(src, target, m_strip);
     if (r != 0)
         return UMC_ERR_FAILED;
     dst->SetColorDescription(src.matrix, src.range);
@@ -316,38 +335,6 @@ Status PictureConverter::ConvertPicture(const VideoData& src, VideoData* dst) {
     if (Status s = ConvertImage(view, dst); s != UMC_OK)
         return s;
     return FinishPicture(src, dst);
-}
-
-namespace {
-
-// v' = outBias + (v - inBias) * gain, the gain in fixed point of 1/16384, rounded half up and
-// clamped.
-void ScalePlaneValues(const Ipp8u* src, Ipp32s pitch, Ipp8u* dst, Ipp32s dstPitch, Ipp32s width,
-                      Ipp32s height, int inBias, int gain, int outBias) {
-    for (Ipp32s y = 0; y < height; ++y) {
-        const Ipp8u* s = src + static_cast<ptrdiff_t>(y) * pitch;
-        Ipp8u* d = dst + static_cast<ptrdiff_t>(y) * dstPitch;
-        for (Ipp32s x = 0; x < width; ++x) {
-            const int v = outBias + (((s[x] - inBias) * gain + 8192) >> 14);
-            d[x] = static_cast<Ipp8u>(v < 0 ? 0 : v > 255 ? 255 : v);
-        }
-    }
-}
-
-// 255/219 and 255/224 in 1/16384.
-constexpr int kLumaGain = 19077;
-constexpr int kChromaGain = 18651;
-
-} // namespace
-
-void ExpandLumaRange(const Ipp8u* src, Ipp32s pitch, Ipp8u* dst, Ipp32s dstPitch, Ipp32s width,
-                     Ipp32s height) {
-    ScalePlaneValues(src, pitch, dst, dstPitch, width, height, 16, kLumaGain, 0);
-}
-
-void ExpandChromaRange(const Ipp8u* src, Ipp32s pitch, Ipp8u* dst, Ipp32s dstPitch, Ipp32s width,
-                       Ipp32s height) {
-    ScalePlaneValues(src, pitch, dst, dstPitch, width, height, 128, kChromaGain, 128);
 }
 
 void ChromaI422ToI420(const Ipp8u* plane, Ipp32s pitch, Ipp32s height, Ipp8u* out, Ipp32s outPitch,

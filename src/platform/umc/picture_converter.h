@@ -49,20 +49,13 @@ public:
 private:
     Status ConvertImage(const YuvImage& src, VideoData* dst);
     Status ConvertPicture(const VideoData& src, VideoData* dst);
-    int WriteFullRange(const YuvImage& src, const PictureTarget& dst, PictureWriter write);
+    // An RGB target by the matrix's own equations (see yuv_to_rgb.h).
+    int WriteOwnEquations(const YuvImage& src, const PictureTarget& dst, ColorFormat format);
     static Ipp8u* Scratch(std::vector<Ipp8u>& buffer, size_t bytes);
 
-    std::vector<Ipp8u> m_chroma;   // 4:2:0 chroma of a 4:2:2 or 4:1:1 source
-    std::vector<Ipp8u> m_expanded; // a strip brought to full range
-    std::vector<Ipp8u> m_strip;    // 32-bit rows on the way to RGB555
+    std::vector<Ipp8u> m_chroma; // 4:2:0 chroma of a 4:2:2 or 4:1:1 source
+    std::vector<Ipp8u> m_strip;  // 32-bit rows on the way to another RGB format
 };
-
-// Limited range (Y 16..235, chroma 16..240 around 128) stretched to full range, rounding half
-// up, clamped.
-void ExpandLumaRange(const Ipp8u* src, Ipp32s pitch, Ipp8u* dst, Ipp32s dstPitch, Ipp32s width,
-                     Ipp32s height);
-void ExpandChromaRange(const Ipp8u* src, Ipp32s pitch, Ipp8u* dst, Ipp32s dstPitch, Ipp32s width,
-                       Ipp32s height);
 // One chroma plane of 4:2:2 down to 4:2:0: rows averaged in pairs, rounding half up.
 void ChromaI422ToI420(const Ipp8u* plane, Ipp32s pitch, Ipp32s height, Ipp8u* out, Ipp32s outPitch,
                       Ipp32s width);

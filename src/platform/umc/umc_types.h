@@ -60,6 +60,7 @@ enum ColorMatrix : Ipp32s {
     COLOR_MATRIX_BT601 = 0, // also the reading of an unspecified stream
     COLOR_MATRIX_BT709 = 1,
     COLOR_MATRIX_BT2020 = 2,
+    COLOR_MATRIX_SMPTE240M = 3,
 };
 
 enum ColorRange : Ipp32s {

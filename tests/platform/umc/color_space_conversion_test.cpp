@@ -1,4 +1,5 @@
 #include "platform/umc/color_space_conversion.h"
+#include "platform/umc/yuv_to_rgb.h"
 
 #include <algorithm>
 #include <cmath>
@@ -312,38 +313,136 @@ TEST(UmcColorSpaceConversion, QuarterChromaTargetsAverageTheSamplesTheyCover) {
             }
 }
 
-// The fixed-point range expansion against its plain twin, for every value and over planes of
-// odd widths and pitches.
-int PlainExpand(int v, bool luma) {
-    const double x = luma ? (v - 16) * 255.0 / 219.0 : 128 + (v - 128) * 255.0 / 224.0;
-    return std::clamp(static_cast<int>(std::floor(x + 0.5)), 0, 255);
+struct Description {
+    ColorMatrix matrix;
+    ColorRange range;
+};
+const Description kEveryDescription[] = {
+    {COLOR_MATRIX_BT601, COLOR_RANGE_LIMITED},     {COLOR_MATRIX_BT601, COLOR_RANGE_FULL},
+    {COLOR_MATRIX_BT709, COLOR_RANGE_LIMITED},     {COLOR_MATRIX_BT709, COLOR_RANGE_FULL},
+    {COLOR_MATRIX_BT2020, COLOR_RANGE_LIMITED},    {COLOR_MATRIX_BT2020, COLOR_RANGE_FULL},
+    {COLOR_MATRIX_SMPTE240M, COLOR_RANGE_LIMITED}, {COLOR_MATRIX_SMPTE240M, COLOR_RANGE_FULL},
+};
+
+// The matrix's equations in floating point, rounded and clamped: the exact value.
+Rgb ExactRgb(int y, int u, int v, ColorMatrix matrix, ColorRange range) {
+    double kr = 0.299, kb = 0.114;
+    if (matrix == COLOR_MATRIX_BT709)
+        kr = 0.2126, kb = 0.0722;
+    if (matrix == COLOR_MATRIX_BT2020)
+        kr = 0.2627, kb = 0.0593;
+    if (matrix == COLOR_MATRIX_SMPTE240M)
+        kr = 0.212, kb = 0.087;
+    const bool full = range == COLOR_RANGE_FULL;
+    const double luma = full ? y : (y - 16) * 255.0 / 219.0;
+    const double cb = full ? u - 128 : (u - 128) * 255.0 / 224.0;
+    const double cr = full ? v - 128 : (v - 128) * 255.0 / 224.0;
+    const double r = luma + 2 * (1 - kr) * cr;
+    const double b = luma + 2 * (1 - kb) * cb;
+    const double g = (luma - kr * r - kb * b) / (1 - kr - kb);
+    auto level = [](double x) { return std::clamp(static_cast<int>(std::lround(x)), 0, 255); };
+    return {level(r), level(g), level(b)};
 }
 
-TEST(UmcColorSpaceConversion, RangeExpansionMatchesItsPlainTwin) {
-    std::vector<Ipp8u> all(256), out(256);
-    for (int i = 0; i < 256; ++i)
-        all[i] = static_cast<Ipp8u>(i);
-    ExpandLumaRange(all.data(), 256, out.data(), 256, 256, 1);
-    for (int i = 0; i < 256; ++i)
-        ASSERT_EQ(PlainExpand(i, true), out[i]) << "luma " << i;
-    ExpandChromaRange(all.data(), 256, out.data(), 256, 256, 1);
-    for (int i = 0; i < 256; ++i)
-        ASSERT_EQ(PlainExpand(i, false), out[i]) << "chroma " << i;
+// (U, V) pairs to try: those at and around the edges of the nominal range with each other, and
+// a grid over the whole square.
+std::vector<std::pair<int, int>> ChromaPairs() {
+    const int edges[] = {0, 1, 15, 16, 17, 127, 128, 129, 239, 240, 241, 254, 255};
+    std::vector<std::pair<int, int>> pairs;
+    for (int u : edges)
+        for (int v : edges)
+            pairs.emplace_back(u, v);
+    for (int u = 8; u < 256; u += 17)
+        for (int v = 3; v < 256; v += 17)
+            pairs.emplace_back(u, v);
+    return pairs;
+}
 
-    std::mt19937 rng(8);
-    for (int round = 0; round < 20; ++round) {
-        const Ipp32s w = 1 + rng() % 77, h = 1 + rng() % 9;
-        const Ipp32s pitch = w + rng() % 5, outPitch = w + rng() % 3;
-        std::vector<Ipp8u> src(static_cast<size_t>(pitch) * h),
-            dst(static_cast<size_t>(outPitch) * h, 0x5A);
-        for (Ipp8u& b : src)
-            b = static_cast<Ipp8u>(rng());
-        const bool luma = round % 2;
-        (luma ? ExpandLumaRange : ExpandChromaRange)(src.data(), pitch, dst.data(), outPitch, w, h);
-        for (Ipp32s y = 0; y < h; ++y)
-            for (Ipp32s x = 0; x < outPitch; ++x)
-                ASSERT_EQ(x < w ? PlainExpand(src[y * pitch + x], luma) : 0x5A,
-                          dst[y * outPitch + x]);
+// Every luma value against the chroma pairs, each a 2 x 2 block of one YV12 picture, through
+TEST(UmcColorSpaceConversion, RgbIsWithinThreeLevelsOfTheEquationsForEveryValue) {
+    const std::vector<std::pair<int, int>> chroma = ChromaPairs();
+    const Ipp32s w = 2 * 256, h = 2 * static_cast<Ipp32s>(chroma.size());
+    for (const Description& d : kEveryDescription) {
+        VideoData yuv;
+        MakePicture(&yuv, w, h, YV12);
+        for (Ipp32s row = 0; row < h; ++row)
+            for (Ipp32s x = 0; x < w; ++x)
+                yuv.GetPlanePointer(0)[row * yuv.GetPlanePitch(0) + x] = static_cast<Ipp8u>(x / 2);
+        for (size_t i = 0; i < chroma.size(); ++i)
+            for (Ipp32s x = 0; x < w / 2; ++x) {
+                const size_t at = i * yuv.GetPlanePitch(1) + x;
+                yuv.GetPlanePointer(2)[at] = static_cast<Ipp8u>(chroma[i].first);  // U
+                yuv.GetPlanePointer(1)[at] = static_cast<Ipp8u>(chroma[i].second); // V
+            }
+        yuv.SetColorDescription(d.matrix, d.range);
+        yuv.SetDataSize(yuv.GetMappingSize());
+        for (const RgbCase& f : {RgbCase{RGB32, 4}, RgbCase{RGB24, 3}}) {
+            SCOPED_TRACE(testing::Message() << "matrix " << d.matrix << " range " << d.range
+                                            << " format " << f.format);
+            VideoData rgb;
+            MakePicture(&rgb, w, h, f.format);
+            ASSERT_EQ(UMC_OK, Convert(yuv, rgb));
+            int worst = 0;
+            for (Ipp32s row = 0; row < h; row += 2)
+                for (Ipp32s x = 0; x < w; x += 2) {
+                    const auto [u, v] = chroma[static_cast<size_t>(row / 2)];
+                    const Rgb want = ExactRgb(x / 2, u, v, d.matrix, d.range);
+                    const Rgb got = RgbAt(rgb, x, row, f.bytes);
+                    const int off = std::max({std::abs(want.r - got.r), std::abs(want.g - got.g),
+                                              std::abs(want.b - got.b)});
+                    ASSERT_LE(off, 3) << "Y " << x / 2 << " U " << u << " V " << v;
+                    worst = std::max(worst, off);
+                }
+            // The equations' own path is exact within a level.
+            if (d.range == COLOR_RANGE_LIMITED ? d.matrix != COLOR_MATRIX_BT601
+                                               : d.matrix == COLOR_MATRIX_SMPTE240M) {
+                EXPECT_LE(worst, 1);
+            }
+        }
+    }
+}
+
+// Limited-range super-white keeps its meaning: it is whiter than white, not a shade off it.
+TEST(UmcColorSpaceConversion, SuperWhiteAndSuperBlackOfLimitedRange) {
+    for (const Description& d : kEveryDescription) {
+        if (d.range != COLOR_RANGE_LIMITED)
+            continue;
+        SCOPED_TRACE(d.matrix);
+        VideoData yuv, rgb;
+        MakePicture(&yuv, 4, 2, YV12);
+        const Ipp8u luma[4] = {252, 252, 5, 5};
+        for (Ipp32s row = 0; row < 2; ++row)
+            std::copy(luma, luma + 4, yuv.GetPlanePointer(0) + row * yuv.GetPlanePitch(0));
+        const Ipp8u v[2] = {130, 128}, u[2] = {125, 128};
+        std::copy(v, v + 2, yuv.GetPlanePointer(1));
+        std::copy(u, u + 2, yuv.GetPlanePointer(2));
+        yuv.SetColorDescription(d.matrix, d.range);
+        yuv.SetDataSize(yuv.GetMappingSize());
+        MakePicture(&rgb, 4, 2, RGB32);
+        ASSERT_EQ(UMC_OK, Convert(yuv, rgb));
+        const Rgb white = RgbAt(rgb, 0, 0, 4), black = RgbAt(rgb, 3, 1, 4);
+        EXPECT_EQ(white.r + white.g + white.b, 3 * 255);
+        EXPECT_EQ(black.r + black.g + black.b, 0);
+    }
+}
+
+// The fixed-point row against its plain twin on random rows of every width up to a few blocks
+// of eight, with the gains of every matrix and range.
+TEST(UmcColorSpaceConversion, FastRgbRowsEqualTheirPlainTwin) {
+    std::mt19937 rng(11);
+    for (const Description& d : kEveryDescription) {
+        const RgbCoefficients k = RgbCoefficientsFor(d.matrix, d.range);
+        for (Ipp32s width = 1; width <= 41; ++width) {
+            std::vector<Ipp8u> y(width), u((width + 1) / 2), v((width + 1) / 2);
+            for (auto* plane : {&y, &u, &v})
+                for (Ipp8u& b : *plane)
+                    b = static_cast<Ipp8u>(rng());
+            std::vector<Ipp8u> fast(4 * width + 8, 0x5A), plain(4 * width + 8, 0x5A);
+            YuvRowToBgra(y.data(), u.data(), v.data(), fast.data(), width, k);
+            YuvRowToBgraPlain(y.data(), u.data(), v.data(), plain.data(), width, k);
+            ASSERT_EQ(fast, plain)
+                << "matrix " << d.matrix << " range " << d.range << " width " << width;
+        }
     }
 }
 

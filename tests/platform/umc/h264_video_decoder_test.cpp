@@ -309,7 +309,8 @@ TEST(UmcDecoder, PicturesCarryTheStreamsColourDescription) {
         ColorMatrix matrix;
         ColorRange range;
     } const cases[] = {{"high_qcif.264", COLOR_MATRIX_BT601, COLOR_RANGE_LIMITED},
-                       {"bt709_full_qcif.264", COLOR_MATRIX_BT709, COLOR_RANGE_FULL}};
+                       {"bt709_full_qcif.264", COLOR_MATRIX_BT709, COLOR_RANGE_FULL},
+                       {"smpte240m_qcif.264", COLOR_MATRIX_SMPTE240M, COLOR_RANGE_LIMITED}};
     for (const auto& c : cases) {
         Session s(c.fixture);
         DecodeResult r;
