@@ -134,7 +134,7 @@ TEST_F(HostProgramTest, DecodesAnMp4FileWhoseSamplesOpenWithDelimiters) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("4 pictures of 176x144"), std::string::npos) << run.out;
     const std::vector<std::string> reference = e2e::ReferenceMd5s("aud_cut_qcif.mp4");
-    const std::vector<e2e::Bytes> pictures = Y4mPictures(Path("pictures.y4m"), 176 * 144 * 3 / 2);
+    const std::vector<e2e::Bytes> pictures = Y4mPictures(Path("pictures.y4m"), 176, 144);
     ASSERT_EQ(pictures.size(), reference.size());
     for (size_t i = 0; i < pictures.size(); ++i)
         EXPECT_EQ(e2e::Md5(pictures[i]), reference[i]) << i;
