@@ -53,6 +53,14 @@ rm "$out/idr_twice.264"
 # The same stream in MP4 (length-prefixed samples, parameter sets in the avcC box).
 ff -r 25 -i "$out/high_qcif.264" -c copy -movflags +faststart "$out/high_qcif.mp4"
 
+# For the stream writers: adaptive B-frames with a B pyramid and an IDR picture every 5, so
+# display order restarts three times.
+encode bframes_idr_qcif qcif --profile high --bframes 3 --b-adapt 2 --b-pyramid normal \
+    --keyint 5 --min-keyint 5 --frames 12
+
+# Pictures for the encode path's source: 8-bit 4:2:0 in YUV4MPEG2, at a size the encoder takes.
+ff -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 10 -pix_fmt yuv420p "$out/testsrc_64x48.y4m"
+
 # 8-bit 4:2:0 pictures are hashed as decoded (a full-range stream keeps its values); others
 # after ffmpeg's conversion to 8-bit 4:2:0, the form in which the decoder delivers them.
 for f in "$out"/*.264; do

@@ -52,6 +52,7 @@ struct EncodeOptions {
     bool rawInput = false;
     std::string size; // --size as given
     std::string fps;  // --fps as given
+    YuvVideoInfo raw; // of a raw input: --size and --fps
     OutputKind outputKind = OutputKind::AnnexB;
 };
 
@@ -119,6 +120,14 @@ bool ParseOptions(const Arguments& args, EncodeOptions* o, std::string* error) {
         o->rawInput = true;
         if (o->size.empty() || o->fps.empty()) {
             *error = "a raw .yuv input needs --size WxH and --fps N/D";
+            return false;
+        }
+        if (!ParsePictureSize(o->size, &o->raw.width, &o->raw.height)) {
+            *error = "--size " + o->size + " is no picture size (WxH)";
+            return false;
+        }
+        if (!ParseFrameRate(o->fps, &o->raw.rateNum, &o->raw.rateDen)) {
+            *error = "--fps " + o->fps + " is no frame rate (N/D or N)";
             return false;
         }
     } else if (EndsWith(o->input, ".y4m")) {
@@ -199,14 +208,7 @@ bool OpenInput(const EncodeOptions& o, std::unique_ptr<CYuvPictureReader>* reade
     auto file = std::make_unique<CYuvFileReader>();
     YuvVideoInfo found;
     if (o.rawInput) {
-        if (!ParsePictureSize(o.size, &found.width, &found.height)) {
-            *error = "--size " + o.size + " is no picture size (WxH)";
-            return false;
-        }
-        if (!ParseFrameRate(o.fps, &found.rateNum, &found.rateDen)) {
-            *error = "--fps " + o.fps + " is no frame rate (N/D or N)";
-            return false;
-        }
+        found = o.raw;
         if (!file->OpenRaw(o.input, found, error))
             return false;
     } else if (!file->OpenY4m(o.input, &found, error)) {
@@ -229,6 +231,25 @@ bool OpenInput(const EncodeOptions& o, std::unique_ptr<CYuvPictureReader>* reade
     return true;
 }
 
+// The sink of the output file, created (or truncated) now.
+std::unique_ptr<IAccessUnitSink> OpenOutput(const EncodeOptions& o, const YuvVideoInfo& info,
+                                            std::string* error) {
+    if (o.outputKind == OutputKind::AnnexB) {
+        auto file = std::make_unique<CAnnexBStreamFile>();
+        if (!file->Open(o.output, error))
+            return nullptr;
+        return file;
+    }
+    auto file = std::make_unique<CContainerStreamFile>();
+    if (!file->Open(o.output,
+                    o.outputKind == OutputKind::Mp4 ? StreamContainer::Mp4
+                                                    : StreamContainer::Matroska,
+                    info.width, info.height, info.rateNum, info.rateDen,
+                    FrameDurationFor(info.rateNum, info.rateDen), error))
+        return nullptr;
+    return file;
+}
+
 struct PassReport {
     int64_t pictures = 0;
     StreamWriterCounts written;
@@ -236,9 +257,10 @@ struct PassReport {
 };
 
 // One run of the graph: the input from its start through a new encoder given settings (none:
-// its own defaults) into sink. false with *error (one line) on any failure.
-bool RunPass(const EncodeOptions& o, const std::string* settings, const char* label,
-             IAccessUnitSink* sink, PassReport* report, std::string* error) {
+// its own defaults) into the output file, created once the encoder took the settings, or
+// nowhere (discard). false with *error (one line) on any failure.
+bool RunPass(const EncodeOptions& o, const std::string* settings, const char* label, bool discard,
+             PassReport* report, std::string* error) {
     std::unique_ptr<CYuvPictureReader> reader;
     YuvVideoInfo info;
     if (!OpenInput(o, &reader, &info, error))
@@ -254,6 +276,11 @@ bool RunPass(const EncodeOptions& o, const std::string* settings, const char* la
                  ": the encoder refuses the document (" + HResultText(hr) + ")";
         return false;
     }
+    std::unique_ptr<IAccessUnitSink> sink;
+    if (discard)
+        sink = std::make_unique<CDiscardingSink>();
+    else if (!(sink = OpenOutput(o, info, error)))
+        return false;
     EncodeOutcome outcome;
     {
         CStatusLine status;
@@ -262,7 +289,7 @@ bool RunPass(const EncodeOptions& o, const std::string* settings, const char* la
         request.reader = reader.get();
         request.sampleSize = static_cast<LONG>(reader->SampleBytes());
         request.encoder = encoder.Get();
-        request.sink = sink;
+        request.sink = sink.get();
         const REFERENCE_TIME duration = reader->FrameDuration();
         request.progress = [&](int64_t pictures, const StreamWriterCounts& written,
                                double seconds) {
@@ -307,25 +334,6 @@ bool RunPass(const EncodeOptions& o, const std::string* settings, const char* la
     report->written = outcome.written;
     report->seconds = outcome.seconds;
     return true;
-}
-
-// The sink of the output file, created (or truncated) now.
-std::unique_ptr<IAccessUnitSink> OpenOutput(const EncodeOptions& o, const YuvVideoInfo& info,
-                                            std::string* error) {
-    if (o.outputKind == OutputKind::AnnexB) {
-        auto file = std::make_unique<CAnnexBStreamFile>();
-        if (!file->Open(o.output, error))
-            return nullptr;
-        return file;
-    }
-    auto file = std::make_unique<CContainerStreamFile>();
-    if (!file->Open(o.output,
-                    o.outputKind == OutputKind::Mp4 ? StreamContainer::Mp4
-                                                    : StreamContainer::Matroska,
-                    info.width, info.height, info.rateNum, info.rateDen,
-                    FrameDurationFor(info.rateNum, info.rateDen), error))
-        return nullptr;
-    return file;
 }
 
 // Removes a statistics file the program chose itself when it goes out of scope unkept.
@@ -418,13 +426,11 @@ int RunEncodeCommand(const Arguments& args) {
             return Fail((haveSettings ? o.settingsFile : std::string("the settings")) + ": " +
                         error);
         CStatisticsFileGuard guard(statisticsPath, ourStatistics);
-        CDiscardingSink discard;
-        if (!RunPass(o, &firstText, "first pass: ", &discard, &first, &error))
+        if (!RunPass(o, &firstText, "first pass: ", true, &first, &error))
             return Fail(error);
         if (!FileExists(statisticsPath))
             return Fail("the first pass left no statistics file " + statisticsPath);
-        std::unique_ptr<IAccessUnitSink> sink = OpenOutput(o, info, &error);
-        if (!sink || !RunPass(o, &secondText, "second pass: ", sink.get(), &second, &error))
+        if (!RunPass(o, &secondText, "second pass: ", false, &second, &error))
             return Fail(error);
     } else {
         const bool firstPassOnly = haveSettings && (document.rateControlMode == kFirstPass ||
@@ -436,12 +442,7 @@ int RunEncodeCommand(const Arguments& args) {
                             statisticsPath +
                             "\" does not exist: run its first pass, or use --two-pass");
         }
-        std::unique_ptr<IAccessUnitSink> sink;
-        if (firstPassOnly)
-            sink = std::make_unique<CDiscardingSink>();
-        else if (!(sink = OpenOutput(o, info, &error)))
-            return Fail(error);
-        if (!RunPass(o, haveSettings ? &settings : nullptr, "", sink.get(), &second, &error))
+        if (!RunPass(o, haveSettings ? &settings : nullptr, "", firstPassOnly, &second, &error))
             return Fail(error);
         if (firstPassOnly) {
             std::printf("%s: %lld pictures analysed by Korvan Encoder in a first pass in %.2f s; "
