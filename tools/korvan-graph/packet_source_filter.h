@@ -2,8 +2,10 @@
 // IPacketReader, one sample each with its times and sync-point flag, on a streaming thread of
 // its own, the way a file splitter's output pin does. The stream starts with a new segment and
 // ends with end of stream; a packet that cannot be read ends it with EC_ERRORABORT. Delivery
-// stops when downstream refuses a sample (a failing decoder reports its own error). The reader
-// is read once: the filter streams one pass of it.
+// stops when downstream refuses a sample; a delivery that fails while the graph is not stopping
+// is reported with EC_ERRORABORT, since a plain transform filter returns its error without
+// reporting it and the graph would otherwise wait for an end that never comes. The reader is read
+// once: the filter streams one pass of it.
 //
 // Reference counted: create with new, AddRef, Release.
 #pragma once
@@ -40,6 +42,8 @@ public:
     HRESULT ReadError() const { return m_readError.load(); }
     // Packets handed downstream so far.
     int64_t PacketsDelivered() const { return m_delivered.load(); }
+    // The error downstream answered a delivery with while the graph ran (S_OK when none).
+    HRESULT DeliverError() const { return m_deliverError.load(); }
 
 private:
     friend class CPacketSourcePin;
@@ -59,6 +63,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<HRESULT> m_readError{S_OK};
+    std::atomic<HRESULT> m_deliverError{S_OK};
     std::atomic<int64_t> m_delivered{0};
 };
 
