@@ -144,6 +144,11 @@ EncodeOutcome RunEncodeGraph(const EncodeRequest& request) {
                        writer->WriteError());
     if (result == EC_USERABORT)
         return Failure(outcome, EncodeFailure::Timeout, "encoding did not end in time", resultCode);
+    if (result == EC_ERRORABORT && FAILED(source->DeliverError()))
+        return Failure(outcome, EncodeFailure::Stream,
+                       "the encoder failed picture " + std::to_string(outcome.pictures + 1) + " (" +
+                           HResultText(source->DeliverError()) + ")",
+                       source->DeliverError());
     if (result == EC_ERRORABORT)
         return Failure(outcome, EncodeFailure::Stream,
                        "the encoder aborted the stream (EC_ERRORABORT, " + HResultText(resultCode) +

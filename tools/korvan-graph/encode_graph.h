@@ -35,7 +35,7 @@ enum class EncodeFailure {
     OutputTypes, // the encoder's output could not be connected to the writer
     Read,        // the input could not be read to its end (the reader tells why)
     Write,       // the sink failed (it tells why)
-    Stream,      // the stream was aborted (EC_ERRORABORT) by the encoder
+    Stream,      // the encoder failed a picture or aborted the stream (EC_ERRORABORT)
     Timeout,
 };
 
