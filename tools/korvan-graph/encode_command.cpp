@@ -294,9 +294,12 @@ bool RunPass(const EncodeOptions& o, const std::string* settings, const char* la
         request.progress = [&](int64_t pictures, const StreamWriterCounts& written,
                                double seconds) {
             char text[160];
-            std::snprintf(text, sizeof(text), "%s%lld pictures, %.1f fps, %.0f kbit/s", label,
-                          static_cast<long long>(pictures), seconds > 0 ? pictures / seconds : 0.0,
-                          KilobitsPerSecond(written.bytes, written.units, duration));
+            int n = std::snprintf(text, sizeof(text), "%s%lld pictures, %.1f fps", label,
+                                  static_cast<long long>(pictures),
+                                  seconds > 0 ? pictures / seconds : 0.0);
+            if (written.units > 0 && n > 0 && static_cast<size_t>(n) < sizeof(text))
+                std::snprintf(text + n, sizeof(text) - static_cast<size_t>(n), ", %.0f kbit/s",
+                              KilobitsPerSecond(written.bytes, written.units, duration));
             status.Show(text);
         };
         outcome = RunEncodeGraph(request);
