@@ -7,6 +7,7 @@
 #include "host_test_support.h"
 #include "platform/win32/code_pages.h"
 #include "props/dom_xml.h"
+#include "settings_document.h"
 #include "support/temp_registry.h"
 
 namespace {
@@ -62,6 +63,20 @@ TEST_F(EncodeCommandTest, BadInputAndUsageGiveOneLineAndANonZeroExit) {
     Write("broken.xml", "<KorvanPropertyAVCProfile>\n<eAVCLevel lValue=\"41\">\n");
     Write("other.xml", "<Playlist><Item/></Playlist>");
     Write("blank.xml", "\n");
+    // A second pass on its own needs the statistics of a first.
+    CKorvanAVCSettings defaults;
+    BSTR startDefaults = nullptr;
+    ASSERT_EQ(defaults.GetXml(&startDefaults, u"KorvanEncoderPropertyPageControlStartDefaults"),
+              S_OK);
+    const std::string document =
+        KorvanToNarrow(CP_UTF8, startDefaults, SysStringLen(startDefaults));
+    SysFreeString(startDefaults);
+    std::string secondPass, named, error;
+    ASSERT_TRUE(korvan::host::RewritePassSettings(document, 400, u"", &secondPass, &error));
+    ASSERT_TRUE(korvan::host::RewritePassSettings(
+        document, 400, korvan::testing::Widen(Path("missing.stats")), &named, &error));
+    Write("second.xml", secondPass);
+    Write("second-named.xml", named);
     const std::string out = Path("out.264");
     // One file under two names.
     host_test::WriteAll(Path("own.y4m"), host_test::ReadAll(clip));
@@ -107,6 +122,12 @@ TEST_F(EncodeCommandTest, BadInputAndUsageGiveOneLineAndANonZeroExit) {
         {{"encode", clip, out, "--settings", Path("enduser.xml")},
          1,
          "is a KorvanAVCEncoderEUProfile document, an export form"},
+        {{"encode", clip, out, "--settings", Path("second.xml")},
+         1,
+         "asks for a second pass but names no statistics file"},
+        {{"encode", clip, out, "--settings", Path("second-named.xml")},
+         1,
+         "missing.stats\" does not exist: run its first pass, or use --two-pass"},
         {{"encode", clip, out, "--settings", Path("empty-list.xml")},
          1,
          "its profile list (vProfiles) is empty"},

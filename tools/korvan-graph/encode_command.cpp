@@ -440,6 +440,9 @@ int RunEncodeCommand(const Arguments& args) {
                                                     document.rateControlMode == kFastFirstPass);
         if (haveSettings && document.rateControlMode == kSecondPass) {
             statisticsPath = KorvanToNarrow(CP_UTF8, document.statisticsPath);
+            if (statisticsPath.empty())
+                return Fail(o.settingsFile +
+                            " asks for a second pass but names no statistics file: use --two-pass");
             if (!FileExists(statisticsPath))
                 return Fail(o.settingsFile + " asks for a second pass, but its statistics file \"" +
                             statisticsPath +
