@@ -128,6 +128,14 @@ ff -i "$tmp/gop.mkv" -c copy "$tmp/gop.mp4"
 ff -ss 0.6 -i "$tmp/gop.mp4" -c copy "$out/edit_list_qcif.mp4"
 ff -i "$out/edit_list_qcif.mp4" -f framemd5 "$out/edit_list_qcif.mp4.framemd5"
 
+# For the stream writers: adaptive B-frames with a B pyramid and an IDR picture every 5, so
+# display order restarts three times.
+encode bframes_idr_qcif qcif --profile high --bframes 3 --b-adapt 2 --b-pyramid normal \
+    --keyint 5 --min-keyint 5 --frames 12
+
+# Pictures for the encode path's source: 8-bit 4:2:0 in YUV4MPEG2, at a size the encoder takes.
+ff -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 10 -pix_fmt yuv420p "$out/testsrc_64x48.y4m"
+
 # 8-bit 4:2:0 pictures are hashed as decoded (a full-range stream keeps its values); others
 # after ffmpeg's conversion to 8-bit 4:2:0, the form in which the decoder delivers them.
 for f in "$out"/*.264; do

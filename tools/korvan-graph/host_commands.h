@@ -16,6 +16,8 @@ struct HostCommand {
 };
 
 int RunDecodeCommand(const Arguments& args);
+int RunEncodeCommand(const Arguments& args);
+int RunSettingsCommand(const Arguments& args);
 int RunRegisterCommand(const Arguments& args);
 int RunUnregisterCommand(const Arguments& args);
 

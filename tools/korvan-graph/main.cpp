@@ -11,6 +11,11 @@ using korvan::host::HostCommand;
 const HostCommand kCommands[] = {
     {"decode", "IN.(264|h264|mp4|mkv) OUT.(y4m|yuv|rgb) [--format yv12|yuy2|rgb32|rgb24]",
      korvan::host::RunDecodeCommand},
+    {"encode",
+     "IN.(y4m|yuv) OUT.(264|h264|mp4|mkv) [--settings FILE.xml] [--two-pass] "
+     "[--input-format i420|yv12|yuy2|rgb24|rgb32] [--top-down] [--size WxH --fps N/D]",
+     korvan::host::RunEncodeCommand},
+    {"settings", "[CLASS]", korvan::host::RunSettingsCommand},
     {"register", "", korvan::host::RunRegisterCommand},
     {"unregister", "", korvan::host::RunUnregisterCommand},
 };

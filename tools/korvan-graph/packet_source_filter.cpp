@@ -137,6 +137,13 @@ HRESULT CPacketSourceFilter::DeliverPacket(const CompressedPacket& packet, bool 
     sample->Release();
     if (hr == S_OK)
         ++m_delivered;
+    // Refused as out of state, the sample met a graph that is stopping. Any other failure is
+    // downstream's, which a plain transform filter returns without reporting it: the graph hears
+    // of it here (a filter that reported it has also ended the stream downstream).
+    if (FAILED(hr) && hr != VFW_E_WRONG_STATE && !m_stop) {
+        m_deliverError = hr;
+        NotifyEvent(EC_ERRORABORT, hr, 0);
+    }
     return hr;
 }
 

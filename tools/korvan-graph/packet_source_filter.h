@@ -3,7 +3,9 @@
 // streaming thread of its own, the way a file splitter's output pin does. The stream starts with
 // a new segment and ends with end of stream; a packet that cannot be read ends it too (so that
 // the pictures before it come out) and then posts EC_ERRORABORT. Delivery stops when downstream
-// refuses a sample (a failing decoder reports its own error). The reader is read once: the
+// refuses a sample; a delivery that fails while the graph is not stopping is reported with
+// EC_ERRORABORT, since a plain transform filter may return its error without reporting it and
+// the graph would otherwise wait for an end that never comes. The reader is read once: the
 // filter streams one pass of it.
 //
 // Reference counted: create with new, AddRef, Release.
@@ -46,6 +48,8 @@ public:
     HRESULT ReadError() const { return m_readError.load(); }
     // Packets handed downstream so far.
     int64_t PacketsDelivered() const { return m_delivered.load(); }
+    // The error downstream answered a delivery with while the graph ran (S_OK when none).
+    HRESULT DeliverError() const { return m_deliverError.load(); }
 
 private:
     friend class CPacketSourcePin;
@@ -75,6 +79,7 @@ private:
     IMemAllocator* m_largeAllocator = nullptr;
     LONG m_largeBytes = 0;
     std::atomic<HRESULT> m_readError{S_OK};
+    std::atomic<HRESULT> m_deliverError{S_OK};
     std::atomic<int64_t> m_delivered{0};
 };
 
