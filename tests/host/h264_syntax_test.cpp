@@ -269,8 +269,8 @@ TEST(AvcConfigurationTest, MatchesFfmpegsMp4OfTheSameStream) {
     korvan::host::H264StreamInfo info;
     ASSERT_EQ(korvan::host::ParseAvcDecoderConfiguration(ours.data(), ours.size(), &info), S_OK);
     EXPECT_EQ(info.nalLengthSize, 4);
-    EXPECT_EQ(info.sps, Bytes(sps->data, sps->data + sps->size));
-    EXPECT_EQ(info.pps, Bytes(pps->data, pps->data + pps->size));
+    EXPECT_EQ(info.sps, std::vector<Bytes>{Bytes(sps->data, sps->data + sps->size)});
+    EXPECT_EQ(info.pps, std::vector<Bytes>{Bytes(pps->data, pps->data + pps->size)});
 
     AVPacket* packet = av_packet_alloc();
     size_t k = 0;
