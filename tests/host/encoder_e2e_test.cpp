@@ -101,14 +101,15 @@ TEST_F(EncoderHostTest, EncodesTheClipFromEveryInputFormatIntoEveryStreamFile) {
         const char* format;
         bool topDown;
         const char* output;
-        // Far above what an upside-down (9 dB) or red-blue-swapped (8 dB) picture scores; RGB
-        // pictures score lower against the 4:2:0 source after their way through RGB.
+        // Measured here: 49.7 dB for the 4:2:0 and YUY2 inputs, 43.4 for RGB, whose pictures go
+        // through RGB and back to 4:2:0; an upside-down picture scores 9 dB, a red-blue-swapped
+        // one 8.
         double minimumPsnr;
     } cases[] = {
-        {"i420", false, "i420.264", 30},      {"yv12", false, "yv12.mp4", 30},
-        {"yuy2", false, "yuy2.mkv", 30},      {"rgb24", false, "rgb24.h264", 20},
-        {"rgb24", true, "rgb24-top.mkv", 20}, {"rgb32", false, "rgb32.mp4", 20},
-        {"rgb32", true, "rgb32-top.264", 20},
+        {"i420", false, "i420.264", 46},      {"yv12", false, "yv12.mp4", 46},
+        {"yuy2", false, "yuy2.mkv", 46},      {"rgb24", false, "rgb24.h264", 40},
+        {"rgb24", true, "rgb24-top.mkv", 40}, {"rgb32", false, "rgb32.mp4", 40},
+        {"rgb32", true, "rgb32-top.264", 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
