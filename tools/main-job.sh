@@ -42,16 +42,7 @@ else
     exit 1
 fi
 
-# The encode direction. A module whose encoder is not built yet answers E_NOTIMPL when the filter
-# is created; that alone skips this part (any other failure fails the job).
-if ! "$host" settings >/dev/null 2>"$out/encoder.err"; then
-    if grep -q "cannot create Korvan Encoder (0x80004001 E_NOTIMPL)" "$out/encoder.err"; then
-        echo "main job: the module does not create Korvan Encoder yet (E_NOTIMPL): no encode run"
-        exit 0
-    fi
-    cat "$out/encoder.err" >&2
-    exit 1
-fi
+# The encode direction.
 pictures=60
 size=352x288
 source_clip="$out/testsrc2_$size.y4m"
