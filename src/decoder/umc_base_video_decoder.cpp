@@ -273,8 +273,20 @@ HRESULT CVeltoUMCBaseVideoDecoder::EndOfStream(IVeltoOutputSamplesProvider* prov
     if (!provider)
         return S_OK;
     // The decoder's answer ends the drain: a picture left in a target by an earlier call must
-    // not count as one more.
+    // not count as one more. The drop count holds here as in the decode loop: when few pictures
+    // follow the preroll samples, preroll pictures are still in the decoder at the end.
     for (;;) {
+        LONG drops = 0;
+        if (provider->GetFramesToDrop(&drops) != S_OK)
+            break;
+        if (drops > 0) {
+            UMC::VideoData* own = m_postProcessing.GetOwnPicture();
+            own->Reset();
+            if (!m_pDecoder || m_pDecoder->GetFrame(nullptr, own) != UMC::UMC_OK)
+                break;
+            provider->FrameDropped();
+            continue;
+        }
         CHeldInterface<IMediaSample> sample;
         const HRESULT hr = provider->GetDeliveryBuffer(sample.Out(), nullptr, nullptr,
                                                        AM_GBF_NOTASYNCPOINT, false);

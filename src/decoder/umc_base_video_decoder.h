@@ -53,7 +53,8 @@ public:
     HRESULT EndFlush() override;
     HRESULT NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
     // Delivers the pictures the decoder still holds, one output sample each, until it has no
-    // more or a sample cannot be had or delivered. Always S_OK.
+    // more or a sample cannot be had or delivered; while the provider asks for drops, pictures
+    // go into the own picture and are counted off instead, as in DecodeSample. Always S_OK.
     HRESULT EndOfStream(IVeltoOutputSamplesProvider* provider) override;
     // The stored input type's AvgTimePerFrame.
     REFERENCE_TIME GetAvgTimePerFrame() override;

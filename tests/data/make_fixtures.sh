@@ -127,6 +127,10 @@ x264 --quiet --threads 1 --no-progress --profile high --keyint 12 --min-keyint 1
 ff -i "$tmp/gop.mkv" -c copy "$tmp/gop.mp4"
 ff -ss 0.6 -i "$tmp/gop.mp4" -c copy "$out/edit_list_qcif.mp4"
 ff -i "$out/edit_list_qcif.mp4" -f framemd5 "$out/edit_list_qcif.mp4.framemd5"
+# The same cut at 0.88 s: ten samples decoded but not shown, then the last two pictures, so
+# preroll pictures are still in the decoder when the stream ends.
+ff -ss 0.88 -i "$tmp/gop.mp4" -c copy "$out/edit_list_end_qcif.mp4"
+ff -i "$out/edit_list_end_qcif.mp4" -f framemd5 "$out/edit_list_end_qcif.mp4.framemd5"
 
 # For the stream writers: adaptive B-frames with a B pyramid and an IDR picture every 5, so
 # display order restarts three times.

@@ -223,6 +223,56 @@ TEST_F(DecodeLoopTest, EndOfStreamWithoutSamplesDoesNothing) {
     EXPECT_EQ(codec.EndOfStream(nullptr), S_OK);
 }
 
+TEST_F(DecodeLoopTest, EndOfStreamDropsThePicturesTheDropCountStillAsksFor) {
+    // Preroll samples whose pictures the decoder still holds: the first pictures of the drain
+    // are discarded as the decode loop would, without taking a buffer for them.
+    const struct {
+        LONG drops;
+        size_t held;
+        int dropped;
+        LONG dropsLeft;
+        std::vector<BYTE> delivered; // the picture numbers that reach downstream
+    } cases[] = {
+        {2, 4, 2, 0, {3, 4}},
+        {1, 1, 1, 0, {}},
+        {3, 1, 1, 2, {}}, // more owed than held: the rest stays owed
+        {0, 2, 0, 0, {1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.drops);
+        codec.script.pictures = 0;
+        codec.script.targets.clear();
+        codec.script.drain.assign(c.held, UMC::UMC_OK);
+        provider.drops = c.drops;
+        provider.dropped = 0;
+        provider.delivered.clear();
+        provider.bufferCalls.clear();
+        EXPECT_EQ(codec.EndOfStream(&provider), S_OK);
+        EXPECT_TRUE(codec.script.drain.empty());
+        EXPECT_EQ(provider.dropped, c.dropped);
+        EXPECT_EQ(provider.drops, c.dropsLeft);
+        std::vector<BYTE> delivered;
+        for (const std::vector<BYTE>& picture : provider.delivered)
+            delivered.push_back(picture.at(0));
+        EXPECT_EQ(delivered, c.delivered);
+        EXPECT_EQ(provider.bufferCalls.size(), c.delivered.size() + (c.dropsLeft > 0 ? 0 : 1));
+        for (int i = 0; i < c.dropped; ++i)
+            EXPECT_EQ(codec.script.targets.at(i), codec.GetPictureUnit().GetOwnPicture());
+        EXPECT_TRUE(provider.AllBuffersFree());
+    }
+}
+
+TEST_F(DecodeLoopTest, EndOfStreamEndsWhenTheDropCountCannotBeRead) {
+    for (const HRESULT answer : {S_FALSE, E_UNEXPECTED}) {
+        SCOPED_TRACE(answer);
+        codec.script.drain = {UMC::UMC_OK};
+        provider.dropAnswer = answer;
+        EXPECT_EQ(codec.EndOfStream(&provider), S_OK);
+        EXPECT_EQ(codec.script.drain.size(), 1u);
+        EXPECT_TRUE(provider.bufferCalls.empty());
+    }
+}
+
 TEST_F(DecodeLoopTest, EndFlushDiscardsEveryHeldPictureIntoTheOwnPicture) {
     codec.script.drain = {UMC::UMC_OK, UMC::UMC_OK, UMC::UMC_OK};
     EXPECT_EQ(codec.EndFlush(), S_OK);

@@ -138,15 +138,26 @@ TEST(SameStream, AnnexBAndMp4GiveIdenticalPictures) {
 }
 
 // The samples before an edit list's start go to the decoder as preroll: decoded, so that the
-// pictures after them can be, and not shown.
+// pictures after them can be, and not shown. When the cut leaves only the group's last two
+// pictures, preroll pictures are still in the decoder at the end of the stream.
 TEST(EditList, ShowsOnlyThePicturesFromItsStart) {
     e2e::RegisteredModule module;
-    const std::vector<std::string> reference = e2e::ReferenceMd5s("edit_list_qcif.mp4");
-    ASSERT_EQ(reference.size(), 9u); // of 12 samples
-    const DecodedFile decoded = Decode("edit_list_qcif.mp4", PictureFormat::YV12);
-    ASSERT_EQ(decoded.pictures.size(), reference.size());
-    for (size_t i = 0; i < reference.size(); ++i)
-        EXPECT_EQ(e2e::Md5(decoded.pictures[i]), reference[i]) << "picture " << i;
+    const struct {
+        const char* fixture;
+        size_t shown; // of 12 samples
+    } cases[] = {
+        {"edit_list_qcif.mp4", 9},
+        {"edit_list_end_qcif.mp4", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const std::vector<std::string> reference = e2e::ReferenceMd5s(c.fixture);
+        ASSERT_EQ(reference.size(), c.shown);
+        const DecodedFile decoded = Decode(c.fixture, PictureFormat::YV12);
+        ASSERT_EQ(decoded.pictures.size(), reference.size());
+        for (size_t i = 0; i < reference.size(); ++i)
+            EXPECT_EQ(e2e::Md5(decoded.pictures[i]), reference[i]) << "picture " << i;
+    }
 }
 
 // MP4 files whose parameter sets stand only in the avcC box: sets of two ids, the second used

@@ -41,6 +41,8 @@ TEST(PacketReader, MarksSyncPointsAndPrerollAsLibavformatDoes) {
         // The edit list shows pictures from the fourth on in display order: the sync sample and
         // the two B pictures before the cut are decoded for the pictures after it only.
         {"edit_list_qcif.mp4", "P.pp........", FieldOrder::Progressive},
+        // Cut later in the same group: only the last two pictures are shown.
+        {"edit_list_end_qcif.mp4", "Pppppppppp..", FieldOrder::Progressive},
         {"interlaced_qcif.264", "S...", FieldOrder::TopFirst},
         {"interlaced_bff_qcif.264", "S.", FieldOrder::BottomFirst},
     };
