@@ -1,11 +1,14 @@
 // korvan-graph encode and settings run as processes, as a user runs them: their answers to bad
 // input, bad settings documents and wrong usage, each one line on stderr and a non-zero exit,
 // with nothing written. (Encodes that succeed are in encoder_e2e_test.cpp.)
-#include "encoder_availability.h"
+#include "e2e/e2e_support.h"
+#include "encoder/encoder_interfaces.h"
 #include "encoder_settings/avc_settings.h"
 #include "encoder_settings/page_control.h"
 #include "host_test_support.h"
+#include "hresult_names.h"
 #include "platform/win32/code_pages.h"
+#include "platform/win32/registry.h"
 #include "props/dom_xml.h"
 #include "settings_document.h"
 #include "support/temp_registry.h"
@@ -153,11 +156,14 @@ TEST_F(EncodeCommandTest, BadInputAndUsageGiveOneLineAndANonZeroExit) {
     EXPECT_EQ(host_test::ReadAll(Path("own.264")), host_test::ReadAll(clip));
 }
 
-// Until the encoder filter is in the module, creating it fails; the program says so and why.
+// A registration that lost the encoder's class (a damaged or half-removed one): the program says
+// that it cannot create the encoder and why, and writes nothing.
 TEST_F(EncodeCommandTest, SaysWhyTheEncoderCannotBeCreated) {
-    if (SUCCEEDED(host_test::EncoderCreation()))
-        GTEST_SKIP() << "this build's module creates Korvan Encoder";
     const std::string clip = host_test::FixturePath("testsrc_64x48.y4m");
+    ASSERT_EQ(Program({"register"}).exitCode, 0);
+    const std::u16string key = u"CLSID\\{872BA198-578D-472D-B91A-A2CD7F0168C0}";
+    ASSERT_EQ(RegDeleteKeyW(HKEY_CLASSES_ROOT, (key + u"\\InprocServer32").c_str()), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteKeyW(HKEY_CLASSES_ROOT, key.c_str()), ERROR_SUCCESS);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"encode", clip, Path("out.mp4")},
           std::vector<std::string>{"encode", clip, Path("out.264"), "--two-pass"},
@@ -165,7 +171,7 @@ TEST_F(EncodeCommandTest, SaysWhyTheEncoderCannotBeCreated) {
         const ProcessRun run = Program(args);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_NE(run.err.find("korvan-graph: cannot create Korvan Encoder (" +
-                               korvan::host::HResultText(host_test::EncoderCreation()) + ")"),
+                               korvan::host::HResultText(REGDB_E_CLASSNOTREG) + ")"),
                   std::string::npos)
             << run.err;
         EXPECT_EQ(run.out, "");

@@ -3,11 +3,11 @@
 // settings command, and the encoder's output samples in the host's own graph. ffmpeg decodes
 // what was written and measures it against the source.
 //
-// Each test skips while the module cannot create the encoder (KORVAN_SKIP_WITHOUT_ENCODER).
 #include <cmath>
 
+#include "e2e/e2e_support.h"
 #include "encode_graph.h"
-#include "encoder_availability.h"
+#include "encoder_instance.h"
 #include "encoder_settings/avc_settings.h"
 #include "encoder_settings/page_control.h"
 #include "encoder_settings/profile_end_user.h"
@@ -84,8 +84,6 @@ std::string BFrameSettings() {
 
 class EncoderHostTest : public ::testing::Test {
 protected:
-    void SetUp() override { KORVAN_SKIP_WITHOUT_ENCODER(); }
-
     ProcessRun Program(std::vector<std::string> args) {
         args.insert(args.begin(), KORVAN_GRAPH_PROGRAM);
         return host_test::RunProcess(std::move(args), m_dir);
@@ -258,8 +256,6 @@ public:
 
 class EncoderGraphTest : public ::testing::Test {
 protected:
-    void SetUp() override { KORVAN_SKIP_WITHOUT_ENCODER(); }
-
     // The clip through a new encoder with settings (none: its defaults) into sink.
     korvan::host::EncodeOutcome Encode(const std::string* settings,
                                        korvan::host::IAccessUnitSink* sink) {
