@@ -2,7 +2,6 @@
 // clip from every input format into every stream file, both passes of a two-pass encode, the
 // settings command, and the encoder's output samples in the host's own graph. ffmpeg decodes
 // what was written and measures it against the source.
-//
 #include <cmath>
 
 #include "e2e/e2e_support.h"
