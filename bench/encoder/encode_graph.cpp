@@ -68,7 +68,7 @@ public:
         HRESULT hr = m_control->Run();
         if (FAILED(hr))
             return hr;
-        hr = m_events->WaitForCompletion(600000, code);
+        hr = m_events->WaitForCompletion(120000, code);
         m_control->Stop();
         return hr;
     }
@@ -103,11 +103,11 @@ CRegisteredModule::CRegisteredModule(const char* path) {
 }
 
 CRegisteredModule::~CRegisteredModule() {
-    if (m_module) {
+    // The module stays loaded until the process ends: libraries it brings in (libgomp and pixman
+    // through libavcodec's dependencies) keep blocks they never free, which LeakSanitizer would
+    // report once they are unmapped.
+    if (m_module)
         Call("DllUnregisterServer");
-        FreeLibrary(m_module);
-    }
-    CoFreeUnusedLibraries();
     CoUninitialize();
 }
 

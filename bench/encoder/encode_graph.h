@@ -12,8 +12,9 @@
 
 namespace encoder_bench {
 
-// The module of this build registered in a hive of the program's own and kept loaded, so that
-// no run pays for loading it; unregistered at the end. COM is initialised meanwhile.
+// The module of this build registered in a hive of the program's own and kept loaded (to the end
+// of the process), so that no run pays for loading it; unregistered at the end. COM is
+// initialised meanwhile.
 class CRegisteredModule {
 public:
     explicit CRegisteredModule(const char* path);

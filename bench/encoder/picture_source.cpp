@@ -48,39 +48,44 @@ void CPictureSource::Stream() {
 
 void CPictureSource::StreamPictures() {
     const size_t distinct = m_pictures->size();
-    for (int i = 0; i < m_count && distinct > 0 && !m_stop; ++i) {
-        const std::vector<uint8_t>& picture = (*m_pictures)[i % distinct];
-        IMediaSample* sample = nullptr;
-        HRESULT hr = m_pin->GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
-        if (FAILED(hr)) {
-            m_error = hr;
-            return;
-        }
-        BYTE* buffer = nullptr;
-        sample->GetPointer(&buffer);
-        if (picture.size() > static_cast<size_t>(sample->GetSize())) {
-            sample->Release();
-            m_error = E_INVALIDARG;
-            return;
-        }
-        std::memcpy(buffer, picture.data(), picture.size());
-        sample->SetActualDataLength(static_cast<LONG>(picture.size()));
-        REFERENCE_TIME start = i * kFrameDuration;
-        REFERENCE_TIME stop = start + kFrameDuration;
-        sample->SetTime(&start, &stop);
-        sample->SetSyncPoint(TRUE);
-        sample->SetDiscontinuity(i == 0);
-        hr = m_pin->Deliver(sample);
-        sample->Release();
-        if (hr != S_OK) {
-            if (FAILED(hr))
-                m_error = hr;
-            return;
-        }
-        ++m_accepted;
+    HRESULT hr = S_OK;
+    for (int i = 0; i < m_count && distinct > 0 && !m_stop && hr == S_OK; ++i) {
+        hr = DeliverPicture(i, (*m_pictures)[i % distinct]);
+        if (hr == S_OK)
+            ++m_accepted;
     }
-    if (!m_stop)
-        m_pin->DeliverEndOfStream();
+    if (m_stop)
+        return;
+    // Downstream ends its stream in every case, so that the graph completes; a failure is the
+    // graph's abort besides.
+    m_pin->DeliverEndOfStream();
+    if (FAILED(hr)) {
+        m_error = hr;
+        NotifyEvent(EC_ERRORABORT, hr, 0);
+    }
+}
+
+HRESULT CPictureSource::DeliverPicture(int index, const std::vector<uint8_t>& picture) {
+    IMediaSample* sample = nullptr;
+    HRESULT hr = m_pin->GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
+    if (FAILED(hr))
+        return hr;
+    BYTE* buffer = nullptr;
+    sample->GetPointer(&buffer);
+    if (!buffer || picture.size() > static_cast<size_t>(sample->GetSize())) {
+        sample->Release();
+        return E_INVALIDARG;
+    }
+    std::memcpy(buffer, picture.data(), picture.size());
+    sample->SetActualDataLength(static_cast<LONG>(picture.size()));
+    REFERENCE_TIME start = index * kFrameDuration;
+    REFERENCE_TIME stop = start + kFrameDuration;
+    sample->SetTime(&start, &stop);
+    sample->SetSyncPoint(TRUE);
+    sample->SetDiscontinuity(index == 0);
+    hr = m_pin->Deliver(sample);
+    sample->Release();
+    return hr;
 }
 
 CPictureSourcePin::CPictureSourcePin(CPictureSource* filter, HRESULT* phr)

@@ -2,7 +2,8 @@
 // pictures, cycling through a set held in memory, on a streaming thread of its own, the way a
 // capture or file source does: each picture is written into a buffer of the connection's
 // allocator, timed at 25 pictures a second from 0 and marked a sync point; end of stream follows
-// the last. Delivery stops when downstream refuses a sample.
+// the last. Delivery stops when downstream refuses a sample or fails (the stream then ends, and a
+// failure also posts EC_ERRORABORT).
 //
 // Reference counted: create with new, AddRef, Release.
 #pragma once
@@ -45,6 +46,8 @@ private:
     void StopThread();
     void Stream();
     void StreamPictures();
+    // One picture into a buffer of the allocator, delivered: downstream's answer.
+    HRESULT DeliverPicture(int index, const std::vector<uint8_t>& picture);
 
     CCritSec m_lock;
     CPictureSourcePin* m_pin = nullptr;
