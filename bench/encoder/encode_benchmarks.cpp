@@ -48,7 +48,7 @@ std::string Name(const char* kind, PictureSize size, InputFormat format) {
 }
 
 void ThroughGraph(benchmark::State& state, PictureSize size, InputFormat format, int count,
-                  bool withEncoder) {
+                  GraphShape shape) {
     // Made before the clock starts.
     if (Pictures(format, size).empty())
         return state.SkipWithError("ffmpeg made no pictures");
@@ -56,14 +56,14 @@ void ThroughGraph(benchmark::State& state, PictureSize size, InputFormat format,
     double connect = 0;
     const ProcessUsage usage = ProcessUsage::Now();
     for (auto _ : state) {
-        GraphOutcome outcome = RunGraph(format, size, count, withEncoder, withEncoder);
+        GraphOutcome outcome = RunGraph(format, size, count, shape);
         if (!outcome.ok)
             return state.SkipWithError(outcome.error.c_str());
-        if (withEncoder && outcome.samples != count)
+        if (outcome.samples != count)
             return state.SkipWithError("the sink did not get every picture");
         samples += outcome.samples;
         connect += outcome.connectSeconds;
-        if (withEncoder)
+        if (shape.keepStream)
             Kept().streams[Name("Graph", size, format)] = std::move(outcome.stream);
     }
     SetUsageCounters(state, samples, usage);
@@ -120,8 +120,10 @@ private:
 
 // The graph and libx264 alone at once, on one CPU that the scheduler shares between them, so that
 // whatever slows the machine slows both alike: the figure is their CPU time a picture (each gets
-// about half of the CPU, so real time says nothing here).
-void Together(benchmark::State& state, PictureSize size, InputFormat format, int count) {
+// about half of the CPU, so real time says nothing here). With twin a second libx264 alone takes
+// the graph's place, on a thread of its own as the graph's streaming thread is: the method's own
+// bias and spread.
+void Together(benchmark::State& state, PictureSize size, InputFormat format, int count, bool twin) {
     x264_param_t params;
     if (FAILED(EncoderEngineParams(size, &params)))
         return state.SkipWithError("no parameter set");
@@ -134,7 +136,18 @@ void Together(benchmark::State& state, PictureSize size, InputFormat format, int
     for (auto _ : state) {
         DirectOutcome direct;
         std::thread other([&] { direct = EncodeDirect(params, pictures, size, count, false); });
-        const GraphOutcome graph = RunGraph(format, size, count, true, false);
+        GraphOutcome graph;
+        if (twin) {
+            std::thread second([&] {
+                const DirectOutcome again = EncodeDirect(params, pictures, size, count, false);
+                graph.ok = again.ok;
+                graph.error = again.error;
+                graph.cpuSeconds = again.cpuSeconds;
+            });
+            second.join();
+        } else {
+            graph = RunGraph(format, size, count, GraphShape{});
+        }
         other.join();
         if (!graph.ok || !direct.ok)
             return state.SkipWithError(graph.ok ? direct.error.c_str() : graph.error.c_str());
@@ -180,29 +193,35 @@ KeptStreams& Kept() {
 }
 
 void RegisterSizeBenchmarks(PictureSize size, int count, bool graphFirst) {
-    for (InputFormat format : kFormats) {
+    auto graph = [&](const char* kind, InputFormat format, GraphShape shape) {
         benchmark::RegisterBenchmark(
-            Name("Plumbing", size, format).c_str(),
-            [=](benchmark::State& state) { ThroughGraph(state, size, format, count, false); })
+            Name(kind, size, format).c_str(),
+            [=](benchmark::State& state) { ThroughGraph(state, size, format, count, shape); })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1)
             ->UseRealTime();
+    };
+    for (InputFormat format : kFormats) {
+        graph("Plumbing", format, GraphShape{false, true, false});
+        graph("PlumbingCopy", format, GraphShape{false, false, false});
         if (format != InputFormat::I420)
             Register(Name("Convert", size, format), Convert, size, format, count);
-        auto graph = [&] {
+        if (graphFirst)
+            graph("Graph", format, GraphShape{true, true, true});
+        Register(Name("Direct", size, format), Direct, size, format, count);
+        if (!graphFirst)
+            graph("Graph", format, GraphShape{true, true, true});
+        graph("GraphCopy", format, GraphShape{true, false, false});
+        for (bool twin : {false, true}) {
+            if (twin && format != InputFormat::I420)
+                continue;
             benchmark::RegisterBenchmark(
-                Name("Graph", size, format).c_str(),
-                [=](benchmark::State& state) { ThroughGraph(state, size, format, count, true); })
+                Name(twin ? "Twin" : "Together", size, format).c_str(),
+                [=](benchmark::State& state) { Together(state, size, format, count, twin); })
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(1)
                 ->UseRealTime();
-        };
-        if (graphFirst)
-            graph();
-        Register(Name("Direct", size, format), Direct, size, format, count);
-        if (!graphFirst)
-            graph();
-        Register(Name("Together", size, format), Together, size, format, count);
+        }
     }
 }
 

@@ -1,14 +1,22 @@
 // The benchmarks of one picture size, and what they leave for the summary.
 //
-//   Graph/WxH/FORMAT     pictures through source → Korvan Encoder → sink (the whole graph built,
-//                        run to completion and torn down each run)
-//   Direct/WxH/FORMAT    libx264 alone with the encoder's parameter set on the 4:2:0 pictures the
-//                        encoder hands the engine for FORMAT (libyuv's conversion made beforehand)
-//   Convert/WxH/FORMAT   libyuv's conversion alone, as the encoder calls it (RGB32 and YUY2)
-//   Plumbing/WxH/FORMAT  source → sink without the encoder: what the graph around it costs
-//   Together/WxH/FORMAT  a graph run and a direct run at once on one CPU that they share, so that
-//                        the machine's load falls on both alike; counters: each side's CPU time a
-//                        picture and direct / graph (the graph's rate relative to libx264's)
+//   Graph/WxH/FORMAT         pictures through source → Korvan Encoder → sink, the source handing
+//                            its pictures over in place (the whole graph built, run to completion
+//                            and torn down each run)
+//   GraphCopy/WxH/FORMAT     the same with a source that writes every picture into a buffer of
+//                            the connection's allocator
+//   Direct/WxH/FORMAT        libx264 alone with the encoder's parameter set on the 4:2:0 pictures
+//                            the encoder hands the engine for FORMAT (libyuv's conversion made
+//                            beforehand)
+//   Convert/WxH/FORMAT       libyuv's conversion alone, as the encoder calls it (RGB32, YUY2)
+//   Plumbing/WxH/FORMAT      source → sink without the encoder, pictures in place: what the
+//   PlumbingCopy/WxH/FORMAT  graph around the encoder costs, and with the copying source
+//   Together/WxH/FORMAT      a graph run and a direct run at once on one CPU that they share, so
+//                            that the machine's load falls on both alike; counters: each side's
+//                            CPU time a picture and direct / graph (the graph's rate relative to
+//                            libx264's)
+//   Twin/WxH/I420            the same with libx264 alone on both sides: the bias and spread of
+//                            the method itself (ideally 1)
 //
 // Every run encodes the same number of pictures, cycling through the size's picture set; each is
 // one iteration, so that the caller's rounds interleave graph and direct runs (and swap their

@@ -31,8 +31,7 @@ public:
             m_sink->Release();
     }
 
-    HRESULT Build(InputFormat format, PictureSize size, int count, bool withEncoder,
-                  bool keepStream) {
+    HRESULT Build(InputFormat format, PictureSize size, int count, GraphShape shape) {
         HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
                                       IID_IGraphBuilder, m_graph.OutVoid());
         if (FAILED(hr))
@@ -40,14 +39,15 @@ public:
         if (FAILED(hr = m_control.QueryFrom(m_graph.Get(), IID_IMediaControl)) ||
             FAILED(hr = m_events.QueryFrom(m_graph.Get(), IID_IMediaEventEx)))
             return hr;
-        m_source = new CPictureSource(PictureType(format, size), &Pictures(format, size), count);
+        m_source = new CPictureSource(PictureType(format, size), &Pictures(format, size), count,
+                                      shape.inPlace);
         m_source->AddRef();
-        m_sink = new CStreamSink(keepStream);
+        m_sink = new CStreamSink(shape.keepStream);
         m_sink->AddRef();
         if (FAILED(hr = m_graph->AddFilter(m_source, u"source")) ||
             FAILED(hr = m_graph->AddFilter(m_sink, u"sink")))
             return hr;
-        if (!withEncoder)
+        if (!shape.withEncoder)
             return m_graph->ConnectDirect(m_source->GetPin(0), m_sink->GetPin(0), nullptr);
 
         if (FAILED(hr = CoCreateInstance(CLSID_KorvanEncoder, nullptr, CLSCTX_INPROC_SERVER,
@@ -124,8 +124,7 @@ HRESULT CRegisteredModule::Call(const char* entry) {
     return function ? function() : E_FAIL;
 }
 
-GraphOutcome RunGraph(InputFormat format, PictureSize size, int count, bool withEncoder,
-                      bool keepStream) {
+GraphOutcome RunGraph(InputFormat format, PictureSize size, int count, GraphShape shape) {
     GraphOutcome outcome;
     if (Pictures(format, size).empty()) {
         outcome.error = "ffmpeg made no pictures";
@@ -135,7 +134,7 @@ GraphOutcome RunGraph(InputFormat format, PictureSize size, int count, bool with
     const auto start = std::chrono::steady_clock::now();
     {
         CBenchGraph graph;
-        HRESULT hr = graph.Build(format, size, count, withEncoder, keepStream);
+        HRESULT hr = graph.Build(format, size, count, shape);
         if (FAILED(hr)) {
             outcome.error = "graph not built: " + Hex(hr);
             return outcome;
@@ -157,7 +156,7 @@ GraphOutcome RunGraph(InputFormat format, PictureSize size, int count, bool with
         outcome.ok = true;
         outcome.samples = graph.Sink()->Samples();
         outcome.bytes = graph.Sink()->Bytes();
-        if (keepStream)
+        if (shape.keepStream)
             outcome.stream = graph.Sink()->Stream();
         outcome.cpuSeconds = source->StreamingCpuSeconds();
     }

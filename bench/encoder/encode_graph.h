@@ -46,9 +46,16 @@ struct GraphOutcome {
     double cpuSeconds = 0;
 };
 
-// count pictures of format at size (cycling through Pictures) through source → encoder → sink
-// (withEncoder) or source → sink. The sink keeps the stream with keepStream.
-GraphOutcome RunGraph(InputFormat format, PictureSize size, int count, bool withEncoder,
-                      bool keepStream);
+// How the graph is made of: with or without the encoder, the source's pictures in place or
+// copied into the connection's buffers, and whether the sink keeps the stream.
+struct GraphShape {
+    bool withEncoder = true;
+    bool inPlace = true;
+    bool keepStream = false;
+};
+
+// count pictures of format at size (cycling through Pictures) through source → encoder → sink,
+// or source → sink without the encoder.
+GraphOutcome RunGraph(InputFormat format, PictureSize size, int count, GraphShape shape);
 
 } // namespace encoder_bench

@@ -4,10 +4,14 @@
 // alternate on a shared machine), then a summary: per size and input format the graph's rate,
 // libx264's rate with the identical parameter set on the identical pictures, their ratio (of the
 // medians, run by run, and from the runs that shared one CPU, the steadiest figure on a loaded
-// machine), the conversion's own cost and what the graph without the encoder manages; whether
-// both gave the same coded pictures (every NAL unit but the SEI) and whether the graph's
-// identifying message carries the direct engine's option text. Then the peak memory of one
-// encode each way, each in a child process of its own (peak_memory.h).
+// machine), the same with a source that copies its pictures, the conversion's own cost and what
+// the graph without the encoder costs; whether both gave the same coded pictures (every NAL unit
+// but the SEI) and whether the graph's identifying message carries the direct engine's option
+// text. Then the peak memory of one encode each way (the source's pictures in place), each in a
+// child process of its own (peak_memory.h).
+//
+// Each run builds the graph anew; the module is registered once and stays loaded. Runs of one
+// size take about a minute a round at 1080p on one core of an 8-core machine.
 //
 // Flags of this program (before Google Benchmark's own):
 //   --rounds=N      runs of every benchmark (default 3)
@@ -192,42 +196,61 @@ void PrintSummary(const RoundsReporter& r, const Options& options) {
         return SpreadOf(ratios);
     };
 
-    std::printf("\nPictures a second through the graph and through libx264 alone: median of %d "
-                "rounds [min, max], %d pictures a run cycling through %d distinct ones, one "
-                "engine thread on both sides.\n",
+    std::printf("\nPictures a second through the graph (source handing its pictures over in "
+                "place) and through libx264 alone: median of %d rounds [min, max], %d pictures a "
+                "run cycling through %d distinct ones, one engine thread on both sides. Ratios: "
+                "of the medians; run by run (a graph run over the direct run of its round); both "
+                "at once on one shared CPU (CPU time). Last, the graph with a source that copies "
+                "each picture into the connection's buffers.\n",
                 options.rounds, options.pictures, kDistinctPictures);
-    std::printf("%-10s %-6s %-24s %-24s %-7s %-22s %-22s %-22s\n", "size", "input", "graph fps",
-                "libx264 alone fps", "ratio", "paired ratio", "paired ratio, CPU time",
-                "together, CPU ratio");
+    std::printf("%-10s %-6s %-24s %-24s %-6s %-22s %-22s %-24s %-6s\n", "size", "input",
+                "graph fps", "libx264 alone fps", "ratio", "paired ratio", "together, CPU ratio",
+                "graph, copying source", "ratio");
     for (PictureSize size : options.sizes)
         for (InputFormat format : kFormats) {
             const std::string tail = "/" + SizeName(size) + "/" + FormatName(format);
             const Spread graph = get("Graph" + tail), direct = get("Direct" + tail);
-            std::printf("%-10s %-6s %-24s %-24s %-7.3f %-22s %-22s %-22s\n", SizeName(size).c_str(),
-                        FormatName(format), SpreadText(graph).c_str(), SpreadText(direct).c_str(),
-                        direct.median > 0 ? graph.median / direct.median : 0.0,
+            const Spread copying = get("GraphCopy" + tail);
+            auto ratio = [&](const Spread& s) {
+                return direct.median > 0 ? s.median / direct.median : 0.0;
+            };
+            std::printf("%-10s %-6s %-24s %-24s %-6.3f %-22s %-22s %-24s %-6.3f\n",
+                        SizeName(size).c_str(), FormatName(format), SpreadText(graph).c_str(),
+                        SpreadText(direct).c_str(), ratio(graph),
                         SpreadText(paired(tail, "items_per_second"), "%.3f").c_str(),
-                        SpreadText(paired(tail, "cpu_fps"), "%.3f").c_str(),
-                        SpreadText(get("Together" + tail, "cpu_ratio"), "%.3f").c_str());
+                        SpreadText(get("Together" + tail, "cpu_ratio"), "%.3f").c_str(),
+                        SpreadText(copying).c_str(), ratio(copying));
         }
+    for (PictureSize size : options.sizes) {
+        const Spread twin = get("Twin/" + SizeName(size) + "/I420", "cpu_ratio");
+        if (twin.n > 0)
+            std::printf("%-10s the same method with libx264 alone on both sides (its own bias and "
+                        "spread): %s\n",
+                        SizeName(size).c_str(), SpreadText(twin, "%.3f").c_str());
+    }
 
     std::printf("\nWhere a picture's time goes (medians, ms a picture): libx264 alone; libyuv's "
-                "conversion alone; source and sink without the encoder; the ratio those parts "
-                "predict; the graph's connection (engine opened) a run; page faults a picture and "
-                "the kernel's share of CPU time, graph / direct; same coded NAL units (all but "
-                "SEI); the direct engine's option text in the graph's identifying message.\n");
-    std::printf("%-10s %-6s %-8s %-8s %-8s %-9s %-8s %-13s %-13s %-6s %-7s\n", "size", "input",
-                "x264", "convert", "plumbing", "expected", "connect", "faults/pic", "sys share",
-                "same", "options");
+                "conversion alone; source and sink without the encoder, pictures in place and "
+                "copied; the ratios those parts predict for the two graphs; the graph's "
+                "connection (engine opened) a run; page faults a picture and the kernel's share "
+                "of CPU time, graph / direct; same coded NAL units (all but SEI); the direct "
+                "engine's option text in the graph's identifying message.\n");
+    std::printf("%-10s %-6s %-8s %-8s %-8s %-8s %-9s %-9s %-8s %-11s %-13s %-5s %-7s\n", "size",
+                "input", "x264", "convert", "plumbing", "copying", "expected", "expected",
+                "connect", "faults/pic", "sys share", "same", "options");
+    std::printf("%-10s %-6s %-8s %-8s %-8s %-8s %-9s %-9s %-8s %-11s %-13s %-5s %-7s\n", "", "", "",
+                "", "", "", "", "copying", "", "", "", "units", "in SEI");
     for (PictureSize size : options.sizes)
         for (InputFormat format : kFormats) {
             const std::string tail = "/" + SizeName(size) + "/" + FormatName(format);
-            const Spread direct = get("Direct" + tail);
-            const Spread convert = get("Convert" + tail);
-            const Spread plumbing = get("Plumbing" + tail);
             auto ms = [](const Spread& s) { return s.median > 0 ? 1000 / s.median : 0.0; };
-            const double expected =
-                ms(direct) > 0 ? ms(direct) / (ms(direct) + ms(convert) + ms(plumbing)) : 0;
+            const double x264 = ms(get("Direct" + tail));
+            const double convert = ms(get("Convert" + tail));
+            const double inPlace = ms(get("Plumbing" + tail));
+            const double copying = ms(get("PlumbingCopy" + tail));
+            auto expected = [&](double plumbing) {
+                return x264 > 0 ? x264 / (x264 + convert + plumbing) : 0.0;
+            };
             bool same = false, inSei = false;
             CompareStreams(tail, &same, &inSei);
             char faults[32], sys[32];
@@ -236,10 +259,12 @@ void PrintSummary(const RoundsReporter& r, const Options& options) {
                           get("Direct" + tail, "faults_pic").median);
             std::snprintf(sys, sizeof(sys), "%.3f / %.3f", get("Graph" + tail, "sys_share").median,
                           get("Direct" + tail, "sys_share").median);
-            std::printf("%-10s %-6s %-8.3f %-8.3f %-8.3f %-9.3f %-8.1f %-13s %-13s %-6s %-7s\n",
-                        SizeName(size).c_str(), FormatName(format), ms(direct), ms(convert),
-                        ms(plumbing), expected, get("Graph" + tail, "connect_ms").median, faults,
-                        sys, YesNo(same), YesNo(inSei));
+            std::printf("%-10s %-6s %-8.3f %-8.3f %-8.3f %-8.3f %-9.3f %-9.3f %-8.1f %-11s %-13s "
+                        "%-5s %-7s\n",
+                        SizeName(size).c_str(), FormatName(format), x264, convert, inPlace, copying,
+                        expected(inPlace), expected(copying),
+                        get("Graph" + tail, "connect_ms").median, faults, sys, YesNo(same),
+                        YesNo(inSei));
         }
     for (PictureSize size : options.sizes) {
         const auto o = Kept().options.find("Direct/" + SizeName(size) + "/I420");
@@ -313,7 +338,7 @@ int RunMemoryChild(const std::string& spec) {
         return 1;
     }
     if (viaGraph) {
-        const GraphOutcome outcome = RunGraph(input, size, count, true, true);
+        const GraphOutcome outcome = RunGraph(input, size, count, GraphShape{true, true, true});
         result.ok = outcome.ok;
         result.error = outcome.error;
     } else {

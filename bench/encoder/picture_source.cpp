@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "picture_allocator.h"
 #include "thread_cpu.h"
 
 namespace encoder_bench {
 
-CPictureSource::CPictureSource(const CMediaType& type, const PictureSet* pictures, int count)
+CPictureSource::CPictureSource(const CMediaType& type, const PictureSet* pictures, int count,
+                               bool inPlace)
     : CBaseFilter(u"Bench picture source", nullptr, &m_lock, CLSID_KorvanBenchPictureSource),
-      m_type(type), m_pictures(pictures), m_count(count) {
+      m_type(type), m_pictures(pictures), m_count(count), m_inPlace(inPlace) {
     HRESULT hr = S_OK;
     m_pin = new CPictureSourcePin(this, &hr);
 }
@@ -70,14 +72,25 @@ HRESULT CPictureSource::DeliverPicture(int index, const std::vector<uint8_t>& pi
     HRESULT hr = m_pin->GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
     if (FAILED(hr))
         return hr;
-    BYTE* buffer = nullptr;
-    sample->GetPointer(&buffer);
-    if (!buffer || picture.size() > static_cast<size_t>(sample->GetSize())) {
-        sample->Release();
-        return E_INVALIDARG;
+    const LONG bytes = static_cast<LONG>(picture.size());
+    if (m_inPlace) {
+        // The sample is one of the pin's own allocator, read-only downstream.
+        hr = static_cast<CMediaSample*>(sample)->SetPointer(const_cast<BYTE*>(picture.data()),
+                                                            bytes);
+        if (FAILED(hr)) {
+            sample->Release();
+            return hr;
+        }
+    } else {
+        BYTE* buffer = nullptr;
+        sample->GetPointer(&buffer);
+        if (!buffer || bytes > sample->GetSize()) {
+            sample->Release();
+            return E_INVALIDARG;
+        }
+        std::memcpy(buffer, picture.data(), picture.size());
     }
-    std::memcpy(buffer, picture.data(), picture.size());
-    sample->SetActualDataLength(static_cast<LONG>(picture.size()));
+    sample->SetActualDataLength(bytes);
     REFERENCE_TIME start = index * kFrameDuration;
     REFERENCE_TIME stop = start + kFrameDuration;
     sample->SetTime(&start, &stop);
@@ -102,6 +115,29 @@ HRESULT CPictureSourcePin::GetMediaType(int iPosition, CMediaType* pmt) {
     if (iPosition > 0)
         return VFW_S_NO_MORE_ITEMS;
     return pmt->Set(m_source->m_type);
+}
+
+HRESULT CPictureSourcePin::DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAlloc) {
+    if (!m_source->m_inPlace)
+        return CBaseOutputPin::DecideAllocator(pPin, ppAlloc);
+    if (!pPin || !ppAlloc)
+        return E_POINTER;
+    *ppAlloc = nullptr;
+    ALLOCATOR_PROPERTIES props{};
+    pPin->GetAllocatorRequirements(&props);
+    HRESULT hr = S_OK;
+    auto* allocator = new CPictureAllocator(&hr);
+    allocator->NonDelegatingAddRef();
+    if (SUCCEEDED(hr))
+        hr = DecideBufferSize(allocator, &props);
+    if (SUCCEEDED(hr))
+        hr = pPin->NotifyAllocator(allocator, TRUE);
+    if (FAILED(hr)) {
+        allocator->NonDelegatingRelease();
+        return hr;
+    }
+    *ppAlloc = allocator;
+    return S_OK;
 }
 
 HRESULT CPictureSourcePin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) {

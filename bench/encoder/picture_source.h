@@ -1,9 +1,11 @@
 // CPictureSource: a push source with one output pin "Out" that delivers a run of uncompressed
-// pictures, cycling through a set held in memory, on a streaming thread of its own, the way a
-// capture or file source does: each picture is written into a buffer of the connection's
-// allocator, timed at 25 pictures a second from 0 and marked a sync point; end of stream follows
-// the last. Delivery stops when downstream refuses a sample or fails (the stream then ends, and a
-// failure also posts EC_ERRORABORT).
+// pictures, cycling through a set held in memory, on a streaming thread of its own: each picture
+// timed at 25 pictures a second from 0 and marked a sync point; end of stream follows the last.
+// A picture either goes in place (a read-only sample of the pin's own CPictureAllocator pointing
+// at it, as a source that hands out its own buffers) or is written into a buffer of the
+// connection's allocator (as a capture source fills the buffers it is given). Delivery stops when
+// downstream refuses a sample or fails (the stream then ends, and a failure also posts
+// EC_ERRORABORT).
 //
 // Reference counted: create with new, AddRef, Release.
 #pragma once
@@ -25,8 +27,9 @@ class CPictureSourcePin;
 
 class CPictureSource : public CBaseFilter {
 public:
-    // Offers type only; delivers count pictures of pictures (which must outlive the streaming).
-    CPictureSource(const CMediaType& type, const PictureSet* pictures, int count);
+    // Offers type only; delivers count pictures of pictures (which must outlive the streaming),
+    // in place or copied.
+    CPictureSource(const CMediaType& type, const PictureSet* pictures, int count, bool inPlace);
     ~CPictureSource() override;
 
     CBasePin* GetPin(int n) override;
@@ -54,6 +57,7 @@ private:
     CMediaType m_type;
     const PictureSet* m_pictures;
     int m_count;
+    bool m_inPlace;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_accepted{0};
@@ -67,6 +71,9 @@ public:
 
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;
+    // In place: always the pin's own CPictureAllocator, its samples read-only. Otherwise the
+    // base's choice.
+    HRESULT DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAlloc) override;
     // Two buffers of one picture (more or larger when downstream asks).
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) override;
     // Starts streaming once the allocator is committed.
