@@ -10,8 +10,8 @@
 // text. Then the peak memory of one encode each way (the source's pictures in place), each in a
 // child process of its own (peak_memory.h).
 //
-// Each run builds the graph anew; the module is registered once and stays loaded. Runs of one
-// size take about a minute a round at 1080p on one core of an 8-core machine.
+// Each run builds the graph anew; the module is registered once and stays loaded. The whole
+// program takes about three and a half minutes with the defaults (one core busy at a time).
 //
 // Flags of this program (before Google Benchmark's own):
 //   --rounds=N      runs of every benchmark (default 3)
