@@ -18,7 +18,13 @@
 //   --pictures=N    pictures a run (default 100)
 //   --sizes=WxH,... (default 1280x720,1920x1080)
 //   --memory=0      skips the peak memory children
+//   --pin=0         leaves the program free to move between CPUs; by default it stays on the one
+//                   it starts on, so that graph runs (on a streaming thread of their own) and
+//                   direct runs (on the benchmark's thread) share a CPU: on a virtual machine
+//                   the CPUs differ in speed from moment to moment
 // Report figures from a Release build.
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -45,6 +51,7 @@ struct Options {
     int pictures = 100;
     std::vector<PictureSize> sizes = {{1280, 720}, {1920, 1080}};
     bool memory = true;
+    bool pin = true;
 };
 
 bool ParseSize(const std::string& text, PictureSize* size) {
@@ -67,6 +74,8 @@ bool ParseOptions(int* argc, char** argv, Options* options) {
             options->pictures = std::atoi(v);
         } else if (const char* v = value("--memory=")) {
             options->memory = std::atoi(v) != 0;
+        } else if (const char* v = value("--pin=")) {
+            options->pin = std::atoi(v) != 0;
         } else if (const char* v = value("--sizes=")) {
             options->sizes.clear();
             std::string list = v;
@@ -364,6 +373,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    if (options.pin) {
+        // Threads started later (the sources' streaming threads) inherit the mask.
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        sched_setaffinity(0, sizeof(one), &one);
+    }
     RoundsReporter reporter;
     {
         CRegisteredModule module(KORVAN_MODULE_PATH);
