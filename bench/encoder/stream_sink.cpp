@@ -3,7 +3,7 @@
 namespace encoder_bench {
 
 CStreamSink::CStreamSink(bool keepStream)
-    : CBaseFilter(u"Bench stream sink", nullptr, &m_lock, CLSID_KorvanBenchStreamSink),
+    : CCompletingRenderer(u"Bench stream sink", CLSID_KorvanBenchStreamSink),
       m_keepStream(keepStream) {
     HRESULT hr = S_OK;
     m_pin = new CStreamSinkPin(this, &hr);
@@ -19,29 +19,6 @@ CBasePin* CStreamSink::GetPin(int n) {
     return n == 0 ? m_pin : nullptr;
 }
 
-STDMETHODIMP CStreamSink::Run(REFERENCE_TIME tStart) {
-    const HRESULT hr = CBaseFilter::Run(tStart);
-    if (FAILED(hr))
-        return hr;
-    bool notify = false;
-    {
-        CAutoLock lock(&m_lock);
-        notify = m_completePending;
-        m_completePending = false;
-    }
-    if (notify)
-        NotifyEvent(EC_COMPLETE, S_OK, 0);
-    return hr;
-}
-
-STDMETHODIMP CStreamSink::Stop() {
-    {
-        CAutoLock lock(&m_lock);
-        m_completePending = false;
-    }
-    return CBaseFilter::Stop();
-}
-
 void CStreamSink::OnSample(IMediaSample* sample) {
     BYTE* data = nullptr;
     const LONG length = sample->GetActualDataLength();
@@ -54,16 +31,7 @@ void CStreamSink::OnSample(IMediaSample* sample) {
 }
 
 void CStreamSink::OnEndOfStream() {
-    bool notifyNow = false;
-    {
-        CAutoLock lock(&m_lock);
-        if (m_State == State_Running)
-            notifyNow = true;
-        else
-            m_completePending = true;
-    }
-    if (notifyNow)
-        NotifyEvent(EC_COMPLETE, S_OK, 0);
+    CompleteWhenRunning();
 }
 
 CStreamSinkPin::CStreamSinkPin(CStreamSink* sink, HRESULT* phr)
@@ -85,10 +53,7 @@ STDMETHODIMP CStreamSinkPin::EndOfStream() {
 }
 
 STDMETHODIMP CStreamSinkPin::EndFlush() {
-    {
-        CAutoLock lock(&m_sink->m_lock);
-        m_sink->m_completePending = false;
-    }
+    m_sink->ForgetCompletion();
     return CBaseInputPin::EndFlush();
 }
 

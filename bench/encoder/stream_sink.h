@@ -8,6 +8,7 @@
 #include <atomic>
 #include <vector>
 
+#include "completing_renderer.h"
 #include "platform/dshow/base_filter.h"
 #include "platform/dshow/input_pin.h"
 
@@ -19,7 +20,7 @@ DEFINE_GUID(CLSID_KorvanBenchStreamSink, 0x5b0e4c61, 0x3a7d, 0x4e2b, 0x9c, 0x1f,
 
 class CStreamSinkPin;
 
-class CStreamSink : public CBaseFilter {
+class CStreamSink : public korvan::host::CCompletingRenderer {
 public:
     // keepStream: append every sample's bytes to Stream(); otherwise only count them.
     explicit CStreamSink(bool keepStream);
@@ -27,8 +28,6 @@ public:
 
     CBasePin* GetPin(int n) override;
     int GetPinCount() override { return 1; }
-    STDMETHODIMP Run(REFERENCE_TIME tStart) override;
-    STDMETHODIMP Stop() override;
 
     // Read once the stream has ended.
     const std::vector<BYTE>& Stream() const { return m_stream; }
@@ -40,14 +39,12 @@ private:
     void OnSample(IMediaSample* sample);
     void OnEndOfStream();
 
-    CCritSec m_lock;
     CStreamSinkPin* m_pin = nullptr;
     bool m_keepStream;
     // Written on the streaming thread only.
     std::vector<BYTE> m_stream;
     std::atomic<int64_t> m_samples{0};
     std::atomic<int64_t> m_bytes{0};
-    bool m_completePending = false; // under m_lock
 };
 
 class CStreamSinkPin : public CBaseInputPin {

@@ -3,7 +3,7 @@
 namespace korvan::host {
 
 CPictureWriterFilter::CPictureWriterFilter(PictureFormat format, IPictureSink* sink)
-    : CBaseFilter(u"Picture writer", nullptr, &m_lock, CLSID_KorvanPictureWriter), m_format(format),
+    : CCompletingRenderer(u"Picture writer", CLSID_KorvanPictureWriter), m_format(format),
       m_sink(sink) {
     HRESULT hr = S_OK;
     m_pin = new CPictureWriterPin(this, &hr);
@@ -15,29 +15,6 @@ CPictureWriterFilter::~CPictureWriterFilter() {
 
 CBasePin* CPictureWriterFilter::GetPin(int n) {
     return n == 0 ? m_pin : nullptr;
-}
-
-STDMETHODIMP CPictureWriterFilter::Run(REFERENCE_TIME tStart) {
-    const HRESULT hr = CBaseFilter::Run(tStart);
-    if (FAILED(hr))
-        return hr;
-    bool notify = false;
-    {
-        CAutoLock lock(&m_lock);
-        notify = m_completePending;
-        m_completePending = false;
-    }
-    if (notify)
-        NotifyEvent(EC_COMPLETE, S_OK, 0);
-    return hr;
-}
-
-STDMETHODIMP CPictureWriterFilter::Stop() {
-    {
-        CAutoLock lock(&m_lock);
-        m_completePending = false;
-    }
-    return CBaseFilter::Stop();
 }
 
 PictureLayout CPictureWriterFilter::Layout() {
@@ -69,16 +46,7 @@ void CPictureWriterFilter::OnEndOfStream() {
         m_writeError = hr;
         NotifyEvent(EC_ERRORABORT, hr, 0);
     }
-    bool notifyNow = false;
-    {
-        CAutoLock lock(&m_lock);
-        if (m_State == State_Running)
-            notifyNow = true;
-        else
-            m_completePending = true;
-    }
-    if (notifyNow)
-        NotifyEvent(EC_COMPLETE, S_OK, 0);
+    CompleteWhenRunning();
 }
 
 CPictureWriterPin::CPictureWriterPin(CPictureWriterFilter* filter, HRESULT* phr)
@@ -123,10 +91,7 @@ STDMETHODIMP CPictureWriterPin::EndOfStream() {
 }
 
 STDMETHODIMP CPictureWriterPin::EndFlush() {
-    {
-        CAutoLock lock(&m_writer->m_lock);
-        m_writer->m_completePending = false;
-    }
+    m_writer->ForgetCompletion();
     return CBaseInputPin::EndFlush();
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "completing_renderer.h"
 #include "picture_layout.h"
 #include "picture_sink.h"
 
@@ -21,7 +22,7 @@ DEFINE_GUID(CLSID_KorvanPictureWriter, 0xdc455927, 0x28d9, 0x42cc, 0xaa, 0x21, 0
 
 class CPictureWriterPin;
 
-class CPictureWriterFilter : public CBaseFilter {
+class CPictureWriterFilter : public CCompletingRenderer {
 public:
     // sink must outlive the filter's streaming.
     CPictureWriterFilter(PictureFormat format, IPictureSink* sink);
@@ -29,10 +30,6 @@ public:
 
     CBasePin* GetPin(int n) override;
     int GetPinCount() override { return 1; }
-    // Posts an EC_COMPLETE that the end of the stream brought while paused.
-    STDMETHODIMP Run(REFERENCE_TIME tStart) override;
-    STDMETHODIMP Stop() override;
-
     // Pictures written so far (any thread).
     int64_t Pictures() const { return m_pictures.load(); }
     // The layout of the connection's pictures (valid once connected).
@@ -45,7 +42,6 @@ private:
     HRESULT OnPicture(IMediaSample* sample);
     void OnEndOfStream();
 
-    CCritSec m_lock;
     CPictureWriterPin* m_pin = nullptr;
     PictureFormat m_format;
     IPictureSink* m_sink;
@@ -53,7 +49,6 @@ private:
     PictureLayout m_layout;
     std::atomic<int64_t> m_pictures{0};
     std::atomic<HRESULT> m_writeError{S_OK};
-    bool m_completePending = false; // under m_lock
 };
 
 class CPictureWriterPin : public CBaseInputPin {

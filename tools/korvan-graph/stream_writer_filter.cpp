@@ -29,7 +29,7 @@ const VIDEOINFOHEADER* StreamHeader(const AM_MEDIA_TYPE& type) {
 } // namespace
 
 CStreamWriterFilter::CStreamWriterFilter(IAccessUnitSink* sink)
-    : CBaseFilter(u"Stream writer", nullptr, &m_lock, CLSID_KorvanStreamWriter), m_sink(sink) {
+    : CCompletingRenderer(u"Stream writer", CLSID_KorvanStreamWriter), m_sink(sink) {
     HRESULT hr = S_OK;
     m_pin = new CStreamWriterPin(this, &hr);
 }
@@ -40,29 +40,6 @@ CStreamWriterFilter::~CStreamWriterFilter() {
 
 CBasePin* CStreamWriterFilter::GetPin(int n) {
     return n == 0 ? m_pin : nullptr;
-}
-
-STDMETHODIMP CStreamWriterFilter::Run(REFERENCE_TIME tStart) {
-    const HRESULT hr = CBaseFilter::Run(tStart);
-    if (FAILED(hr))
-        return hr;
-    bool notify = false;
-    {
-        CAutoLock lock(&m_lock);
-        notify = m_completePending;
-        m_completePending = false;
-    }
-    if (notify)
-        NotifyEvent(EC_COMPLETE, S_OK, 0);
-    return hr;
-}
-
-STDMETHODIMP CStreamWriterFilter::Stop() {
-    {
-        CAutoLock lock(&m_lock);
-        m_completePending = false;
-    }
-    return CBaseFilter::Stop();
 }
 
 StreamWriterCounts CStreamWriterFilter::Counts() const {
@@ -116,16 +93,7 @@ void CStreamWriterFilter::OnEndOfStream() {
         if (FAILED(hr))
             Abort(hr);
     }
-    bool notifyNow = false;
-    {
-        CAutoLock lock(&m_lock);
-        if (m_State == State_Running)
-            notifyNow = true;
-        else
-            m_completePending = true;
-    }
-    if (notifyNow)
-        NotifyEvent(EC_COMPLETE, S_OK, 0);
+    CompleteWhenRunning();
 }
 
 CStreamWriterPin::CStreamWriterPin(CStreamWriterFilter* filter, HRESULT* phr)
@@ -163,10 +131,7 @@ STDMETHODIMP CStreamWriterPin::EndOfStream() {
 }
 
 STDMETHODIMP CStreamWriterPin::EndFlush() {
-    {
-        CAutoLock lock(&m_writer->m_lock);
-        m_writer->m_completePending = false;
-    }
+    m_writer->ForgetCompletion();
     return CBaseInputPin::EndFlush();
 }
 

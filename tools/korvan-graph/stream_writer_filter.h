@@ -11,6 +11,7 @@
 #include <atomic>
 
 #include "access_unit_sink.h"
+#include "completing_renderer.h"
 
 namespace korvan::host {
 
@@ -28,7 +29,7 @@ struct StreamWriterCounts {
     int64_t bytes = 0;
 };
 
-class CStreamWriterFilter : public CBaseFilter {
+class CStreamWriterFilter : public CCompletingRenderer {
 public:
     // sink must outlive the filter's streaming.
     explicit CStreamWriterFilter(IAccessUnitSink* sink);
@@ -36,10 +37,6 @@ public:
 
     CBasePin* GetPin(int n) override;
     int GetPinCount() override { return 1; }
-    // Posts an EC_COMPLETE that the end of the stream brought while paused.
-    STDMETHODIMP Run(REFERENCE_TIME tStart) override;
-    STDMETHODIMP Stop() override;
-
     StreamWriterCounts Counts() const;
     // The sink's first error (S_OK when none).
     HRESULT WriteError() const { return m_writeError.load(); }
@@ -53,7 +50,6 @@ private:
     void OnEndOfStream();
     void Abort(HRESULT hr);
 
-    CCritSec m_lock;
     CStreamWriterPin* m_pin = nullptr;
     IAccessUnitSink* m_sink;
     std::atomic<int64_t> m_units{0};
@@ -63,7 +59,6 @@ private:
     std::atomic<LONG> m_width{0};
     std::atomic<LONG> m_height{0};
     std::atomic<HRESULT> m_writeError{S_OK};
-    bool m_completePending = false; // under m_lock
 };
 
 class CStreamWriterPin : public CBaseInputPin {
