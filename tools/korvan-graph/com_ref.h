@@ -1,4 +1,5 @@
-// ComRef<T>: an interface reference that is released when it goes.
+// ComRef<T>: an interface reference that is released when it goes; FilterRef<T>: a filter made
+// with new, held for as long as a graph may use it.
 #pragma once
 
 #include "platform/win32/windows.h"
@@ -29,6 +30,20 @@ public:
 
 private:
     T* m_p = nullptr;
+};
+
+// Takes a reference to a filter made with new and releases it when it goes.
+template <class T> class FilterRef {
+public:
+    explicit FilterRef(T* filter) : m_filter(filter) { m_filter->AddRef(); }
+    ~FilterRef() { m_filter->Release(); }
+    FilterRef(const FilterRef&) = delete;
+    FilterRef& operator=(const FilterRef&) = delete;
+    T* operator->() const { return m_filter; }
+    T* Get() const { return m_filter; }
+
+private:
+    T* m_filter;
 };
 
 } // namespace korvan::host

@@ -12,20 +12,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Holds a filter made with new for as long as the graph may use it.
-template <class T> class FilterRef {
-public:
-    explicit FilterRef(T* filter) : m_filter(filter) { m_filter->AddRef(); }
-    ~FilterRef() { m_filter->Release(); }
-    FilterRef(const FilterRef&) = delete;
-    FilterRef& operator=(const FilterRef&) = delete;
-    T* operator->() const { return m_filter; }
-    T* Get() const { return m_filter; }
-
-private:
-    T* m_filter;
-};
-
 // Lends the caller's reader to the source filter, which owns what it reads from.
 class CBorrowedReader : public IPacketReader {
 public:
