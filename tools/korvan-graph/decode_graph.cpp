@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "com_ref.h"
+#include "graph_wait.h"
 #include "hresult_text.h"
 #include "packet_source_filter.h"
 #include "picture_writer_filter.h"
@@ -86,26 +87,13 @@ DecodeOutcome RunDecodeGraph(DecodeRequest request) {
         control->Stop();
         return Failure(outcome, "the graph cannot run (" + HexResult(hr) + ")", hr);
     }
-    LONG result = 0;
-    HRESULT resultCode = S_OK;
-    while (result == 0) {
-        LONG code = 0;
-        LONG_PTR param1 = 0, param2 = 0;
-        if (events->GetEvent(&code, &param1, &param2, request.progressMs) != S_OK) {
-            if (request.progress)
-                request.progress(writer->Pictures(), seconds());
-            if (request.timeoutMs > 0 && seconds() * 1000 > request.timeoutMs) {
-                result = EC_USERABORT;
-                resultCode = E_ABORT;
-            }
-            continue;
-        }
-        if (code == EC_COMPLETE || code == EC_ERRORABORT || code == EC_USERABORT) {
-            result = code;
-            resultCode = static_cast<HRESULT>(param1);
-        }
-        events->FreeEventParams(code, param1, param2);
-    }
+    const GraphEnd end = WaitForGraphEnd(events.Get(), request.progressMs, request.timeoutMs,
+                                         seconds, [&](double elapsed) {
+                                             if (request.progress)
+                                                 request.progress(writer->Pictures(), elapsed);
+                                         });
+    const LONG result = end.code;
+    const HRESULT resultCode = end.result;
     outcome.seconds = seconds();
     control->Stop();
     outcome.pictures = writer->Pictures();

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "com_ref.h"
+#include "graph_wait.h"
 #include "hresult_names.h"
 #include "packet_source_filter.h"
 #include "platform/graph/com_activation.h"
@@ -97,26 +98,13 @@ EncodeOutcome RunEncodeGraph(const EncodeRequest& request) {
         return Failure(outcome, EncodeFailure::Graph,
                        "the graph cannot run (" + HResultText(hr) + ")", hr);
     }
-    LONG result = 0;
-    HRESULT resultCode = S_OK;
-    while (result == 0) {
-        LONG code = 0;
-        LONG_PTR param1 = 0, param2 = 0;
-        if (events->GetEvent(&code, &param1, &param2, request.progressMs) != S_OK) {
+    const GraphEnd end = WaitForGraphEnd(
+        events.Get(), request.progressMs, request.timeoutMs, seconds, [&](double elapsed) {
             if (request.progress)
-                request.progress(source->PacketsDelivered(), writer->Counts(), seconds());
-            if (request.timeoutMs > 0 && seconds() * 1000 > request.timeoutMs) {
-                result = EC_USERABORT;
-                resultCode = E_ABORT;
-            }
-            continue;
-        }
-        if (code == EC_COMPLETE || code == EC_ERRORABORT || code == EC_USERABORT) {
-            result = code;
-            resultCode = static_cast<HRESULT>(param1);
-        }
-        events->FreeEventParams(code, param1, param2);
-    }
+                request.progress(source->PacketsDelivered(), writer->Counts(), elapsed);
+        });
+    const LONG result = end.code;
+    const HRESULT resultCode = end.result;
     outcome.seconds = seconds();
     control->Stop();
     outcome.pictures = source->PacketsDelivered();
