@@ -91,16 +91,25 @@ HRESULT CAVCPassStatsFile::Open(LONG mode, LPCWSTR path) {
         Close();
         return E_FAIL;
     }
-    m_mode = mode;
+    m_mode = writing ? kModeWrite : kModeRead;
     m_name = path;
     return S_OK;
 }
 
-void CAVCPassStatsFile::Close() {
-    if (m_file) {
-        std::fclose(m_file);
-        m_file = nullptr;
-    }
+HRESULT CAVCPassStatsFile::Close() {
+    if (!m_file)
+        return S_OK;
+    // A write error stays with the stream; the close writes what is still buffered.
+    const bool written = !std::ferror(m_file);
+    const bool closed = std::fclose(m_file) == 0;
+    m_file = nullptr;
+    return m_mode != kModeWrite || (written && closed) ? S_OK : E_FAIL;
+}
+
+HRESULT CAVCPassStatsFile::Flush() {
+    if (m_mode != kModeWrite || !m_file)
+        return E_ACCESSDENIED;
+    return std::fflush(m_file) == 0 && !std::ferror(m_file) ? S_OK : E_FAIL;
 }
 
 void CAVCPassStatsFile::CloseAndDelete() {

@@ -56,18 +56,24 @@ public:
     // Clears the stored name and closes an open file, then: mode 0 S_FALSE (nothing opened);
     // path NULL E_POINTER; mode 1 creates or empties the file and writes the header; any other
     // mode opens an existing file for reading and checks its header. E_FAIL (file closed) when
-    // the open, the header write or the header read fails or the header differs. On S_OK the
-    // mode (as given) and the path are stored.
+    // the open, the header write or the header read fails or the header differs (for writing:
+    // when the header does not reach the file). On S_OK the path is stored and the mode is 1
+    // for writing, 2 for reading whatever other mode was given.
     HRESULT Open(LONG mode, LPCWSTR path);
-    // Closes the file when it is open; mode and name stay.
-    void Close();
+    // Closes the file when it is open; mode and name stay. E_FAIL when the file was open for
+    // writing and not every record written reached it (a write, the last flush or the close
+    // itself failed), else S_OK.
+    HRESULT Close();
+    // Hands the records written so far to the file system. E_ACCESSDENIED unless open for
+    // writing; E_FAIL when not every one of them reached the file (the file stays open).
+    HRESULT Flush();
     // Close, then deletes the file of the stored name (when there is one); the deletion's result
     // is not looked at.
     void CloseAndDelete();
 
     // Appends one record of the n bytes at text (n < 0 counts as 0) in the 64-symbol form.
     // E_POINTER for NULL text, E_ACCESSDENIED unless open for writing, E_FAIL when a write falls
-    // short.
+    // short. Records are buffered: only Flush and Close tell that they reached the file.
     HRESULT WriteRecord(const char* text, int n);
     // Reads the next record into the read buffer (see Buffer). *count (when not NULL) receives
     // the number of bytes the buffer holds. E_ACCESSDENIED unless open for reading; E_FAIL at the

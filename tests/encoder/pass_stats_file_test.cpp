@@ -95,6 +95,21 @@ TEST_F(PassStatsFile, OpenModesAndArguments) {
     EXPECT_EQ(file.Open(2, WidePath().c_str()), E_FAIL) << "a header cut short";
 }
 
+TEST_F(PassStatsFile, AnyModeButWritingReads) {
+    for (const LONG mode : {2, 3, -1, 400}) {
+        SCOPED_TRACE(mode);
+        WriteRaw({{0xFF000001, Encoded("kept")}});
+        CAVCPassStatsFile file;
+        ASSERT_EQ(file.Open(mode, WidePath().c_str()), S_OK);
+        EXPECT_EQ(file.Mode(), 2);
+        EXPECT_EQ(file.WriteRecord("x", 1), E_ACCESSDENIED);
+        char* block = nullptr;
+        ASSERT_EQ(file.ReadAll(&block), S_OK) << "a good file is read, not refused";
+        EXPECT_STREQ(block, "kept");
+        x264_free(block);
+    }
+}
+
 TEST_F(PassStatsFile, RecordLayout) {
     CAVCPassStatsFile file;
     ASSERT_EQ(file.Open(1, WidePath().c_str()), S_OK);
