@@ -6,6 +6,7 @@
 
 #include "encoder/version_sei.h"
 
+using korvan::encoder::CountStatsEntries;
 using korvan::encoder::EngineStatsHeaderLine;
 using korvan::encoder::IsEngineVersionSei;
 using korvan::encoder::IsReadableStatsText;
@@ -83,27 +84,34 @@ HRESULT CAVCEncoder::OpenEngine(x264_param_t* params, CAVCPassStatsFile* stats) 
         return E_FAIL;
 
     if (firstPass) {
+        // The options line must be on disk before the first pass counts as started.
         const std::string header = EngineStatsHeaderLine(m_pEngine);
-        if (header.empty() || FAILED(WriteStatsText(*stats, header.data(), header.size())))
+        if (header.empty() || FAILED(WriteStatsText(*stats, header.data(), header.size())) ||
+            FAILED(stats->Flush())) {
+            stats->Close();
             return E_FAIL;
+        }
         m_pWritingStats = stats;
+        m_firstPassPictures = 0;
     }
     m_bRepeatHeaders = params->b_repeat_headers != 0;
     m_bFirstOutputDone = false;
     return S_OK;
 }
 
-void CAVCEncoder::Close() {
+HRESULT CAVCEncoder::Close() {
     if (m_pEngine) {
         x264_encoder_close(m_pEngine);
         m_pEngine = nullptr;
     }
+    HRESULT hr = S_OK;
     if (m_pWritingStats)
-        FinishFirstPass();
+        hr = FinishFirstPass();
     m_statsDir.Remove();
+    return hr;
 }
 
-void CAVCEncoder::FinishFirstPass() {
+HRESULT CAVCEncoder::FinishFirstPass() {
     // The engine has closed its file; its options line is already the first record.
     const std::string text = ReadEngineStatsFile(m_statsDir.StatsPath());
     size_t start = 0;
@@ -111,10 +119,15 @@ void CAVCEncoder::FinishFirstPass() {
         const size_t feed = text.find('\n');
         start = feed == std::string::npos ? text.size() : feed + 1;
     }
-    // A picture record that cannot be written is not reported: the file lacks that line.
-    WriteStatsText(*m_pWritingStats, text.data() + start, text.size() - start);
-    m_pWritingStats->Close();
+    // Every picture the engine coded has its line, unless the engine's own file fell short.
+    const bool whole = start > 0 && CountStatsEntries(text.data() + start, text.size() - start) ==
+                                        m_firstPassPictures;
+    // Every record is written, as far as the file takes them, and the file is closed either way.
+    const HRESULT written =
+        WriteStatsText(*m_pWritingStats, text.data() + start, text.size() - start);
+    const HRESULT closed = m_pWritingStats->Close();
     m_pWritingStats = nullptr;
+    return whole && SUCCEEDED(written) && SUCCEEDED(closed) ? S_OK : E_FAIL;
 }
 
 HRESULT CAVCEncoder::Encode(x264_nal_t** nals, int* count, x264_picture_t* in,
@@ -151,6 +164,8 @@ HRESULT CAVCEncoder::EncodeAny(x264_nal_t** nals, int* count, x264_picture_t* in
         return E_FAIL;
     *nals = units;
     *count = n;
+    if (n > 0 && m_pWritingStats)
+        ++m_firstPassPictures;
     if (n > 0 && !m_bFirstOutputDone) {
         m_bFirstOutputDone = true;
         return ReplaceVersionMessage(nals, count, *out);

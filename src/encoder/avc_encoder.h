@@ -38,9 +38,9 @@ public:
     // Closes an open engine, then opens one with param (the engine copies the set and its texts:
     // the caller may release its names afterwards). E_POINTER for NULL; E_FAIL when the engine
     // refuses the set or cannot start, a pass has no statistics file, the first pass cannot
-    // write its header record, or a second pass finds no readable statistics (the system's
-    // statistics file is deleted in a second pass whatever happens). A failure leaves the shell
-    // closed.
+    // store its header record (the statistics file is closed then), or a second pass finds no
+    // readable statistics (the system's statistics file is deleted in a second pass whatever
+    // happens). A failure leaves the shell closed.
     HRESULT Open(const AVCEncoderParams* param);
 
     // Encodes one picture. E_POINTER when the engine is not open or an argument is NULL, E_FAIL
@@ -56,9 +56,13 @@ public:
     HRESULT EncodeDelayed(x264_nal_t** nals, int* count, x264_picture_t* out);
 
     // Closes the engine; after a first pass the statistics file then holds every picture's record
-    // and is closed. A closed shell stays closed.
-    void Close();
+    // and is closed. E_FAIL when a first pass's statistics did not all reach the file (a record
+    // that could not be stored, a failed close, or a picture the engine's own statistics lack);
+    // S_OK otherwise. A closed shell stays closed.
+    HRESULT Close();
     bool IsOpen() const { return m_pEngine != nullptr; }
+    // True while an open first pass writes its statistics.
+    bool IsWritingStatistics() const { return m_pWritingStats != nullptr; }
 
     // Writes nal's raw payload (p_payload, i_payload: the RBSP without header byte) as a NAL unit:
     // with annexB the start code 00 00 00 01, else a 4-byte big-endian length; the header byte
@@ -78,7 +82,7 @@ private:
     HRESULT OpenEngine(x264_param_t* params, CAVCPassStatsFile* stats);
     // The first access unit: the engine's version message out, the system's in.
     HRESULT ReplaceVersionMessage(x264_nal_t** nals, int* count, const x264_picture_t& out);
-    void FinishFirstPass();
+    HRESULT FinishFirstPass();
 
     x264_t* m_pEngine = nullptr;
     CAVCPassStatsFile m_StatsFile;
@@ -86,6 +90,8 @@ private:
     korvan::encoder::PrivateStatsDir m_statsDir;
     // The first pass's statistics file while the engine writes its statistics.
     CAVCPassStatsFile* m_pWritingStats = nullptr;
+    // Pictures the engine has coded in this first pass, each owing a statistics line.
+    int m_firstPassPictures = 0;
     bool m_bRepeatHeaders = false;
     bool m_bFirstOutputDone = false;
     std::vector<x264_nal_t> m_firstUnit;

@@ -445,7 +445,7 @@ HRESULT CH264Encoder::DrainPicture(IMediaSample* out) {
     for (int calls = DelayedFrames() + 1; calls > 0; --calls) {
         HRESULT hr = EncodeDelayed(&nals, &count, &coded);
         if (hr != S_OK)
-            return FAILED(hr) ? hr : S_FALSE;
+            return FAILED(hr) ? hr : EndDrain();
         // A first pass encodes what is held for the statistics and delivers nothing.
         if (count == 0 || IsFirstPass() || DropHeldPicture())
             continue;
@@ -461,7 +461,16 @@ HRESULT CH264Encoder::DrainPicture(IMediaSample* out) {
             return hr;
         return StampOutput(out, written, coded.i_type == X264_TYPE_IDR ? kKeyFrame : 0);
     }
-    return S_FALSE;
+    return EndDrain();
+}
+
+HRESULT CH264Encoder::EndDrain() {
+    // A first pass is complete once the engine is empty: its statistics must be stored before
+    // the stream may end as a success, so the engine closes here rather than at the stop.
+    if (!IsWritingStatistics())
+        return S_FALSE;
+    const HRESULT hr = Close();
+    return FAILED(hr) ? hr : S_FALSE;
 }
 
 HRESULT CH264Encoder::DiscardDelayed() {

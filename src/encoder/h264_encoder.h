@@ -64,7 +64,8 @@ public:
     HRESULT Reserved(void*, void*, void*, void*, void*) override { return E_NOTIMPL; }
 
     // The next picture the engine still holds, into out, timed on from the running clock. In a
-    // first pass every held picture is encoded for the statistics and S_FALSE returned at once.
+    // first pass every held picture is encoded for the statistics, then the engine is closed so
+    // that the statistics file is complete: S_FALSE, or the failure when it is not.
     HRESULT DrainPicture(IMediaSample* out) override;
     // The pictures the engine holds are dropped as they come out, and the next input picture
     // is coded as an IDR picture. Nothing changes in a first pass.
@@ -108,6 +109,9 @@ private:
     // Times, sync point, no preroll or discontinuity, and the length of a drained picture.
     HRESULT StampOutput(IMediaSample* out, LONG written, DWORD keyFlags);
     bool IsFirstPass() const { return m_settings.IsFirstPass(); }
+    // The engine holds no more pictures: S_FALSE, or the failure to store a first pass's
+    // statistics (the engine then closed either way).
+    HRESULT EndDrain();
     // True (and one fewer to drop) while pictures held at a flush are still coming out.
     bool DropHeldPicture();
 

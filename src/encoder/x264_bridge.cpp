@@ -144,6 +144,10 @@ std::string ReadEngineStatsFile(const std::string& statsPath) {
     return std::string();
 }
 
+int CountStatsEntries(const char* text, size_t n) {
+    return static_cast<int>(std::count(text, text + n, ';'));
+}
+
 HRESULT WriteStatsText(CAVCPassStatsFile& file, const char* text, size_t n) {
     size_t at = 0;
     while (at < n) {

@@ -50,6 +50,9 @@ private:
 // writing. Empty when neither can be read.
 std::string ReadEngineStatsFile(const std::string& statsPath);
 
+// The picture entries in n bytes of the engine's statistics text: each ends with a semicolon.
+int CountStatsEntries(const char* text, size_t n);
+
 // Writes n bytes of statistics text as records: one record per line (its line feed included),
 // a line longer than kPassStatsPortableRecordBytes in consecutive pieces of at most that many
 // bytes. The concatenated records are the text. The first failing write's result is returned.
