@@ -1,37 +1,96 @@
-// Writes the records of a real first pass (the file without its 16-byte header) to the path
-// given, as a seed for pass_stats_fuzzer. Run by make_seeds.sh.
+// Writes a seed of a statistics fuzzer from a real first pass over PICTURES pictures:
+//   make_pass_stats_seed records PICTURES OUT   the file's records (without its 16-byte header),
+//                                               for pass_stats_fuzzer;
+//   make_pass_stats_seed text VARIANT RATE PICTURES OUT
+//                                               the two bytes, then the statistics text of a
+//                                               first pass of that variant, for
+//                                               pass_stats_text_fuzzer;
+//   make_pass_stats_seed records-of TEXT OUT     the records the first pass's writer makes of
+//                                               the text in the file TEXT.
+// Run by make_seeds.sh.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "fuzz/encoder/pass_stats_params.h"
 
+namespace {
+
+std::vector<char> ReadAllBytes(const std::string& path) {
+    std::vector<char> bytes;
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in)
+        return bytes;
+    char chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof(chunk), in)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(in);
+    return bytes;
+}
+
+// The records of a first pass of params into stats; false when the pass fails.
+bool FirstPass(AVCEncoderParams params, int pictures, const std::string& stats) {
+    CAVCEncoder shell;
+    if (shell.StatsFile().Open(1, korvan::fuzz::Wide(stats).c_str()) != S_OK)
+        return false;
+    params.pStatsFile = &shell.StatsFile();
+    if (shell.Open(&params) != S_OK)
+        return false;
+    korvan::fuzz::EncodeSome(shell, pictures);
+    return shell.Close() == S_OK;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_pass_stats_seed PICTURES OUT\n");
+    const std::string kind = argc > 1 ? argv[1] : "";
+    if (!(kind == "records" && argc == 4) && !(kind == "text" && argc == 6) &&
+        !(kind == "records-of" && argc == 4)) {
+        std::fprintf(stderr, "usage: make_pass_stats_seed records PICTURES OUT\n"
+                             "       make_pass_stats_seed text VARIANT RATE PICTURES OUT\n"
+                             "       make_pass_stats_seed records-of TEXT OUT\n");
         return 2;
     }
-    const std::string stats = std::string(argv[2]) + ".full";
-    const std::u16string wide(stats.begin(), stats.end());
-    {
-        CAVCEncoder shell;
-        if (shell.StatsFile().Open(1, wide.c_str()) != S_OK)
+    const std::string out = argv[argc - 1];
+    const std::string stats = out + ".full";
+    std::vector<char> seed;
+    if (kind == "records-of") {
+        const std::vector<char> text = ReadAllBytes(argv[2]);
+        {
+            CAVCPassStatsFile file;
+            if (file.Open(1, korvan::fuzz::Wide(stats).c_str()) != S_OK ||
+                FAILED(korvan::encoder::WriteStatsText(file, text.data(), text.size())) ||
+                FAILED(file.Close()))
+                return 1;
+        }
+        const std::vector<char> bytes = ReadAllBytes(stats);
+        seed.assign(bytes.begin() + 16, bytes.end());
+    } else if (kind == "records") {
+        if (!FirstPass(korvan::fuzz::PassParams(false, nullptr), std::stoi(argv[2]), stats))
             return 1;
-        AVCEncoderParams params = korvan::fuzz::PassParams(false, &shell.StatsFile());
-        if (shell.Open(&params) != S_OK)
+        const std::vector<char> bytes = ReadAllBytes(stats);
+        if (bytes.size() < 16)
             return 1;
-        korvan::fuzz::EncodeSome(shell, std::stoi(argv[1]));
+        seed.assign(bytes.begin() + 16, bytes.end());
+    } else {
+        const uint8_t variant = static_cast<uint8_t>(std::stoi(argv[2]));
+        const uint8_t rate = static_cast<uint8_t>(std::stoi(argv[3]));
+        if (!FirstPass(korvan::fuzz::VariantParams(false, variant, rate, nullptr),
+                       std::stoi(argv[4]), stats))
+            return 1;
+        CAVCPassStatsFile file;
+        char* text = nullptr;
+        if (file.Open(2, korvan::fuzz::Wide(stats).c_str()) != S_OK || file.ReadAll(&text) != S_OK)
+            return 1;
+        seed = {static_cast<char>(variant), static_cast<char>(rate)};
+        seed.insert(seed.end(), text, text + std::char_traits<char>::length(text));
+        x264_free(text);
     }
-    FILE* in = std::fopen(stats.c_str(), "rb");
-    FILE* out = std::fopen(argv[2], "wb");
-    if (!in || !out)
-        return 1;
-    std::vector<char> bytes(1 << 20);
-    const size_t n = std::fread(bytes.data(), 1, bytes.size(), in);
-    std::fclose(in);
     std::remove(stats.c_str());
-    if (n < 16)
+    FILE* file = std::fopen(out.c_str(), "wb");
+    if (!file)
         return 1;
-    std::fwrite(bytes.data() + 16, 1, n - 16, out);
-    return std::fclose(out) == 0 ? 0 : 1;
+    std::fwrite(seed.data(), 1, seed.size(), file);
+    return std::fclose(file) == 0 ? 0 : 1;
 }

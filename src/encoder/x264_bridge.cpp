@@ -48,7 +48,12 @@ bool ReadFile(const std::string& path, std::string* text) {
 // field up to the direct mode, a picture type it knows, and a reference list it can walk. The
 // duration and the bits outside the texture are kept for the bit-rate check; the engine's own
 // writer never writes them negative, so negative values are refused outright.
+//
+// Every entry must name a picture of its own. The engine's writer never names one twice; the
+// reader takes a text that does, but puts a guessed picture of its own in place of the one no
+// entry names, whose bits it then counts against the bit rate where this check cannot.
 struct EntryBits {
+    bool named = false;
     int64_t duration = 0;
     int misc = 0;
 };
@@ -56,7 +61,7 @@ struct EntryBits {
 bool ReadEntry(const std::string& entry, float bitsFactor, std::vector<EntryBits>* frames) {
     int frame = -1;
     if (std::sscanf(entry.c_str(), " in:%d ", &frame) != 1 || frame < 0 ||
-        frame >= static_cast<int>(frames->size()))
+        frame >= static_cast<int>(frames->size()) || (*frames)[frame].named)
         return false;
     int out, tex, mv, misc, imb, pmb, smb;
     char type, direct;
@@ -87,7 +92,7 @@ bool ReadEntry(const std::string& entry, float bitsFactor, std::vector<EntryBits
         if (!p)
             return false;
     }
-    (*frames)[frame] = {duration, static_cast<int>(scaled)};
+    (*frames)[frame] = {true, duration, static_cast<int>(scaled)};
     return true;
 }
 

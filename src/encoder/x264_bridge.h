@@ -68,10 +68,12 @@ std::string EngineStatsHeaderLine(x264_t* h);
 // B-frames, B-pyramid, intra refresh, open GOP, Blu-ray compatibility, macroblock tree,
 // interlacing, key-frame interval, and the adaptive B-frame method when there are B-frames)
 // agree with opened as the engine's reader checks them; then at least one picture
-// entry, every entry naming a picture number in range and carrying each field the reader
-// requires; and, for an average bit rate, a rate that covers the pictures' fixed bits. The
-// engine gives up its whole state without releasing it when it refuses its statistics, so the
-// shell never lets it read text that fails here.
+// entry, every entry naming a picture number in range that no other entry names and carrying
+// each field the reader requires; and, for an average bit rate, a rate that covers the
+// pictures' fixed bits. The engine gives up its whole state without releasing it when it
+// refuses its statistics, so the shell never lets it read text that fails here: every text
+// that passes is one the engine reads (a few it would read, such as one naming a picture
+// twice, fail here too).
 bool IsReadableStatsText(const char* text, const x264_param_t& opened);
 // The options line part of that check alone.
 bool IsCompatibleStatsText(const char* text, const x264_param_t& opened);

@@ -14,6 +14,7 @@ namespace {
 using korvan::test::DefaultParams;
 using korvan::test::FileExists;
 using korvan::test::I420Picture;
+using korvan::test::IgnoreEngineLeaks;
 using korvan::test::ReadFileBytes;
 using korvan::test::ScopedTempDir;
 using korvan::test::TestClip;
@@ -200,6 +201,66 @@ TEST_F(TwoPass, UnreadableStatisticsFailTheSecondPass) {
         EXPECT_EQ(shell.Open(&params), E_FAIL);
         EXPECT_FALSE(shell.IsOpen());
         EXPECT_FALSE(FileExists(statsPath)) << "the file is deleted either way";
+    }
+}
+
+// Whether libx264 itself opens a second pass of params on the text.
+bool EngineReads(const std::string& text, AVCEncoderParams params, const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+    params.x264.rc.psz_stat_in = const_cast<char*>(path.c_str());
+    // A refused open loses the engine's state.
+    IgnoreEngineLeaks lost;
+    x264_t* h = x264_encoder_open(&params.x264);
+    std::remove(path.c_str());
+    if (h)
+        x264_encoder_close(h);
+    return h != nullptr;
+}
+
+TEST_F(TwoPass, PreCheckPassesOnlyTextsTheEngineReads) {
+    {
+        CAVCEncoder first;
+        ASSERT_EQ(first.StatsFile().Open(1, wideStats.c_str()), S_OK);
+        AVCEncoderParams params = PassParams(1, &first.StatsFile());
+        ASSERT_EQ(first.Open(&params), S_OK);
+        std::vector<uint8_t> few(clip.begin(), clip.begin() + kWidth * kHeight * 3 / 2 * 10);
+        EncodeClip(first, few);
+    }
+    int records = 0;
+    const std::string real = RecordText(statsPath, &records);
+    const std::string options = real.substr(0, real.find('\n') + 1);
+    // At the test's bit rate one picture of 2 half time-base units may spend 16000 bits.
+    const auto entry = [](int picture, int misc) {
+        return "in:" + std::to_string(picture) + " out:" + std::to_string(picture) +
+               " type:I dur:2 cpbdur:2 q:20.00 aq:20.00 tex:1000 mv:10 misc:" +
+               std::to_string(misc) + " imb:300 pmb:0 smb:0 d:- ref:;\n";
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        bool engineReads;
+        bool passes;
+    } cases[] = {
+        {"a real first pass", real, true, true},
+        {"one picture near the bit rate", options + entry(0, 15900), true, true},
+        {"two pictures near the bit rate", options + entry(0, 15900) + entry(1, 15900), true, true},
+        // The engine puts a guessed picture of its own bits in place of picture 1.
+        {"picture 0 named twice, near the bit rate", options + entry(0, 15900) + entry(0, 15900),
+         false, false},
+        {"picture 0 named twice, well below the bit rate",
+         options + entry(0, 1000) + entry(0, 1000), true, false},
+    };
+    const AVCEncoderParams params = PassParams(2, nullptr);
+    x264_param_t opened;
+    ASSERT_EQ(korvan::encoder::ProbeEngineParams(params.x264, &opened), S_OK);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool passes = korvan::encoder::IsReadableStatsText(c.text.c_str(), opened);
+        EXPECT_EQ(EngineReads(c.text, params, tmp.Path() + "/engine.stats"), c.engineReads);
+        EXPECT_EQ(passes, c.passes);
+        EXPECT_TRUE(!passes || c.engineReads) << "a text that passes is one the engine reads";
     }
 }
 
