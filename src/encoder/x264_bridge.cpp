@@ -1,10 +1,14 @@
 #include "encoder/x264_bridge.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
@@ -25,9 +29,79 @@ constexpr BYTE kEngineSeiUuid[16] = {0xdc, 0x45, 0xe9, 0xbd, 0xe6, 0xd9, 0x48, 0
 constexpr int kNalSei = 6;
 constexpr BYTE kSeiUserDataUnregistered = 5;
 
+constexpr char kDirLead[] = "korvan-stats-";
+// mkdtemp's six characters, letters and digits.
+constexpr size_t kDirUniqueChars = 6;
+
 std::string TempBase() {
     const char* dir = std::getenv("TMPDIR");
     return dir && *dir ? dir : "/tmp";
+}
+
+// The process id in a folder name of exactly the shell's pattern: "korvan-stats-", the id in
+// decimal without leading zeros, "-", six letters or digits. 0 for any other name.
+pid_t PidOfStatsDirName(const char* name) {
+    const size_t lead = sizeof(kDirLead) - 1;
+    if (std::strncmp(name, kDirLead, lead) != 0)
+        return 0;
+    const char* digits = name + lead;
+    const char* dash = std::strchr(digits, '-');
+    if (!dash || dash == digits || *digits == '0' || dash - digits > 9 ||
+        std::strlen(dash + 1) != kDirUniqueChars)
+        return 0;
+    pid_t pid = 0;
+    for (const char* p = digits; p < dash; ++p) {
+        if (*p < '0' || *p > '9')
+            return 0;
+        pid = pid * 10 + (*p - '0');
+    }
+    for (const char* p = dash + 1; *p; ++p)
+        if (!std::isalnum(static_cast<unsigned char>(*p)))
+            return 0;
+    return pid;
+}
+
+// Only a process that surely no longer runs counts as gone: one that runs under another user
+// (EPERM) or as a zombie still answers.
+bool ProcessIsGone(pid_t pid) {
+    return kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Removes the files in a folder and the folder; a folder holding anything else stays.
+void RemoveStatsDir(const std::string& dir) {
+    if (DIR* folder = opendir(dir.c_str())) {
+        std::vector<std::string> names;
+        while (const dirent* entry = readdir(folder))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.emplace_back(entry->d_name);
+        closedir(folder);
+        for (const std::string& name : names)
+            unlink((dir + "/" + name).c_str());
+    }
+    rmdir(dir.c_str());
+}
+
+// A process killed during a pass leaves its folder behind: folders of the shell's pattern in base
+// that this user owns and whose process is gone are removed. Links and files of that name, and
+// folders of other users, are never touched.
+void RemoveAbandonedStatsDirs(const std::string& base) {
+    DIR* folder = opendir(base.c_str());
+    if (!folder)
+        return;
+    std::vector<std::string> abandoned;
+    while (const dirent* entry = readdir(folder)) {
+        const pid_t pid = PidOfStatsDirName(entry->d_name);
+        if (pid <= 0)
+            continue;
+        const std::string path = base + "/" + entry->d_name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+            ProcessIsGone(pid))
+            abandoned.push_back(path);
+    }
+    closedir(folder);
+    for (const std::string& path : abandoned)
+        RemoveStatsDir(path);
 }
 
 bool ReadFile(const std::string& path, std::string* text) {
@@ -116,7 +190,10 @@ bool BitRateCoversFixedBits(const std::vector<EntryBits>& frames, const x264_par
 
 HRESULT PrivateStatsDir::Create() {
     Remove();
-    std::string pattern = TempBase() + "/korvan-stats-XXXXXX";
+    const std::string base = TempBase();
+    RemoveAbandonedStatsDirs(base);
+    std::string pattern =
+        base + "/" + kDirLead + std::to_string(getpid()) + "-" + std::string(kDirUniqueChars, 'X');
     if (!mkdtemp(pattern.data()))
         return E_FAIL;
     m_dir = pattern;
@@ -128,16 +205,7 @@ void PrivateStatsDir::Remove() {
     if (m_dir.empty())
         return;
     // The directory is this process's own (mode 0700): whatever is in it is the engine's.
-    if (DIR* dir = opendir(m_dir.c_str())) {
-        std::vector<std::string> names;
-        while (const dirent* entry = readdir(dir))
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                names.emplace_back(entry->d_name);
-        closedir(dir);
-        for (const std::string& name : names)
-            unlink((m_dir + "/" + name).c_str());
-    }
-    rmdir(m_dir.c_str());
+    RemoveStatsDir(m_dir);
     m_dir.clear();
     m_statsPath.clear();
 }

@@ -2,15 +2,21 @@
 // records and no way to replace its own version message.
 //
 // Statistics. The engine reads and writes its two-pass statistics as a text file of a name it is
-// given. The shell names that file inside a private directory of its own (mkdtemp under $TMPDIR,
-// else /tmp), never in the current directory and never from the settings:
+// given. The shell names that file inside a private directory of its own, never in the current
+// directory and never from the settings: "korvan-stats-<process id>-XXXXXX" (mkdtemp under
+// $TMPDIR, else /tmp, mode 0700):
 //  - first pass: the engine writes "<dir>/stats.temp" while it encodes and renames it to
 //    "<dir>/stats" when it closes; the shell writes the options line as the file's first record
-//    when the engine has opened, and every picture line as a record of its own when the engine
-//    has closed (WriteStatsText);
+//    when the engine has opened (the pass does not start unless that record reaches the disk),
+//    and every picture line as a record of its own when the engine has closed (WriteStatsText):
+//    the pass fails unless every picture the engine coded has its line and every record
+//    reached the disk;
 //  - second pass: the text of the system's file is checked (IsReadableStatsText) and written to
 //    "<dir>/stats" for the engine to read when it opens; the file goes as soon as it has opened.
-// The directory and everything in it is removed on every path (PrivateStatsDir).
+// The directory and everything in it is removed on every path the process lives through
+// (PrivateStatsDir). A process that is killed leaves its directory behind; the next directory
+// made in the same place removes it, as every directory of exactly that pattern that this user
+// owns and whose process no longer runs.
 //
 // Version message. The engine writes a user-data SEI with its own UUID into the first access unit
 // after the SPS and PPS. The shell drops exactly that NAL unit (IsEngineVersionSei) and puts the
@@ -33,7 +39,8 @@ public:
     PrivateStatsDir(const PrivateStatsDir&) = delete;
     PrivateStatsDir& operator=(const PrivateStatsDir&) = delete;
 
-    // Makes a new directory (removing one made before). E_FAIL when none can be made.
+    // Makes a new directory (removing one made before), after removing the directories that
+    // killed processes of this user left in the same place. E_FAIL when none can be made.
     HRESULT Create();
     // Removes every file in the directory and the directory itself; nothing without one.
     void Remove();
