@@ -67,7 +67,8 @@ bool ProcessIsGone(pid_t pid) {
     return kill(pid, 0) != 0 && errno == ESRCH;
 }
 
-// Removes the files in a folder and the folder; a folder holding anything else stays.
+// Removes the files in a folder (links as links), then the folder; one that still holds a
+// folder stays.
 void RemoveStatsDir(const std::string& dir) {
     if (DIR* folder = opendir(dir.c_str())) {
         std::vector<std::string> names;
