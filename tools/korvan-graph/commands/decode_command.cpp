@@ -150,14 +150,10 @@ int RunDecodeCommand(const Arguments& args) {
         return 1;
     }
     file.SetFieldOrder(info.fieldOrder);
-    std::string module;
-    bool registeredNow = false;
-    if (!FindModule(&module, &error) || !EnsureModuleRegistered(module, &registeredNow, &error)) {
+    if (!PrepareModule(&error)) {
         PrintError(error);
         return 1;
     }
-    if (registeredNow)
-        std::fprintf(stderr, "korvan-graph: registered %s\n", module.c_str());
 
     CComScope com;
     DecodeOutcome outcome;
