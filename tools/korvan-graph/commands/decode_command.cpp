@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "commands/command_usage.h"
 #include "commands/host_commands.h"
 #include "decode/decode_graph.h"
 #include "graph/module_registration.h"
@@ -126,8 +127,7 @@ int RunDecodeCommand(const Arguments& args) {
     std::string error;
     if (!ParseOptions(args, &options, &error)) {
         PrintError(error);
-        std::fprintf(stderr,
-                     "usage: korvan-graph decode IN OUT [--format yv12|yuy2|rgb32|rgb24]\n");
+        PrintUsageHint("decode");
         return 2;
     }
     // libavformat here and libavcodec inside the module report every damaged unit on stderr;
