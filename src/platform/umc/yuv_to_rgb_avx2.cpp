@@ -99,20 +99,6 @@ KORVAN_AVX2_INLINE void ThirtyTwoPixels(const Ipp8u* y, const Ipp8u* u, const Ip
     out[3] = _mm256_unpackhi_epi16(bgHi, raHi);
 }
 
-KORVAN_AVX2 void Avx2Bgra(const Ipp8u* y, const Ipp8u* u, const Ipp8u* v, Ipp8u* out, Ipp32s width,
-                          const RgbCoefficients& k) {
-    const Gains g = GainsOf(k);
-    Ipp32s x = 0;
-    for (; x + 32 <= width; x += 32) {
-        __m256i pixels[4];
-        ThirtyTwoPixels(y + x, u + x / 2, v + x / 2, g, pixels);
-        for (int i = 0; i < 4; ++i)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x + 32 * i), pixels[i]);
-    }
-    // The pixels behind the last whole step (x is even, so chroma x / 2 starts a sample).
-    PlainYuvToRgbRows().bgra(y + x, u + x / 2, v + x / 2, out + 4 * x, width - x, k);
-}
-
 // Eight B, G, R, A pixels to their 24 B, G, R bytes, at the bottom of the vector.
 KORVAN_AVX2_INLINE __m256i DropAlpha(__m256i bgra) {
     const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, //
@@ -121,31 +107,43 @@ KORVAN_AVX2_INLINE __m256i DropAlpha(__m256i bgra) {
                                        _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
 }
 
-KORVAN_AVX2 void Avx2Bgr(const Ipp8u* y, const Ipp8u* u, const Ipp8u* v, Ipp8u* out, Ipp32s width,
+// Thirty-two B, G, R pixels: each 32-byte store's last 8 bytes are overwritten by the next; the
+// last store is whole only where the row has those 8 bytes to spare.
+KORVAN_AVX2_INLINE void StoreBgr(const __m256i pixels[4], Ipp8u* at, bool roomBehind) {
+    for (int i = 0; i < 3; ++i)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + 24 * i), DropAlpha(pixels[i]));
+    const __m256i last = DropAlpha(pixels[3]);
+    if (roomBehind) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + 72), last);
+    } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 72), _mm256_castsi256_si128(last));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 88), _mm256_extracti128_si256(last, 1));
+    }
+}
+
+template <int kBytes>
+KORVAN_AVX2 void Avx2Row(const Ipp8u* y, const Ipp8u* u, const Ipp8u* v, Ipp8u* out, Ipp32s width,
                          const RgbCoefficients& k) {
     const Gains g = GainsOf(k);
     Ipp32s x = 0;
     for (; x + 32 <= width; x += 32) {
         __m256i pixels[4];
         ThirtyTwoPixels(y + x, u + x / 2, v + x / 2, g, pixels);
-        Ipp8u* at = out + 3 * x;
-        // Each 32-byte store's last 8 bytes are overwritten by the next; the last store is
-        // whole only where the row has those 8 bytes to spare.
-        for (int i = 0; i < 3; ++i)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + 24 * i), DropAlpha(pixels[i]));
-        const __m256i last = DropAlpha(pixels[3]);
-        if (3 * (width - x - 32) >= 8) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + 72), last);
+        Ipp8u* at = out + kBytes * x;
+        if (kBytes == 4) {
+            for (int i = 0; i < 4; ++i)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + 32 * i), pixels[i]);
         } else {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 72), _mm256_castsi256_si128(last));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 88),
-                             _mm256_extracti128_si256(last, 1));
+            StoreBgr(pixels, at, 3 * (width - x - 32) >= 8);
         }
     }
-    PlainYuvToRgbRows().bgr(y + x, u + x / 2, v + x / 2, out + 3 * x, width - x, k);
+    // The pixels behind the last whole step (x is even, so chroma x / 2 starts a sample).
+    const YuvToRgbRows& plain = PlainYuvToRgbRows();
+    (kBytes == 4 ? plain.bgra : plain.bgr)(y + x, u + x / 2, v + x / 2, out + kBytes * x, width - x,
+                                           k);
 }
 
-constexpr YuvToRgbRows kAvx2Rows{"avx2", Avx2Bgra, Avx2Bgr};
+constexpr YuvToRgbRows kAvx2Rows{"avx2", Avx2Row<4>, Avx2Row<3>};
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "code_paths.h"
+#include "colour_descriptions.h"
 
 namespace {
 
@@ -315,16 +316,8 @@ TEST(UmcColorSpaceConversion, QuarterChromaTargetsAverageTheSamplesTheyCover) {
             }
 }
 
-struct Description {
-    ColorMatrix matrix;
-    ColorRange range;
-};
-const Description kEveryDescription[] = {
-    {COLOR_MATRIX_BT601, COLOR_RANGE_LIMITED},     {COLOR_MATRIX_BT601, COLOR_RANGE_FULL},
-    {COLOR_MATRIX_BT709, COLOR_RANGE_LIMITED},     {COLOR_MATRIX_BT709, COLOR_RANGE_FULL},
-    {COLOR_MATRIX_BT2020, COLOR_RANGE_LIMITED},    {COLOR_MATRIX_BT2020, COLOR_RANGE_FULL},
-    {COLOR_MATRIX_SMPTE240M, COLOR_RANGE_LIMITED}, {COLOR_MATRIX_SMPTE240M, COLOR_RANGE_FULL},
-};
+using Description = umc_test::ColourDescription;
+using umc_test::kEveryDescription;
 
 // The matrix's equations in floating point, rounded and clamped: the exact value.
 Rgb ExactRgb(int y, int u, int v, ColorMatrix matrix, ColorRange range) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "code_paths.h"
+#include "colour_descriptions.h"
 #include "platform/ipp/primitive_table.h"
 #include "platform/umc/color_space_conversion.h"
 
@@ -18,16 +19,8 @@ using umc_test::CodePath;
 using umc_test::RunnableCodePaths;
 using umc_test::ScopedCodePath;
 
-struct Description {
-    ColorMatrix matrix;
-    ColorRange range;
-};
-const Description kEveryDescription[] = {
-    {COLOR_MATRIX_BT601, COLOR_RANGE_LIMITED},     {COLOR_MATRIX_BT601, COLOR_RANGE_FULL},
-    {COLOR_MATRIX_BT709, COLOR_RANGE_LIMITED},     {COLOR_MATRIX_BT709, COLOR_RANGE_FULL},
-    {COLOR_MATRIX_BT2020, COLOR_RANGE_LIMITED},    {COLOR_MATRIX_BT2020, COLOR_RANGE_FULL},
-    {COLOR_MATRIX_SMPTE240M, COLOR_RANGE_LIMITED}, {COLOR_MATRIX_SMPTE240M, COLOR_RANGE_FULL},
-};
+using Description = umc_test::ColourDescription;
+using umc_test::kEveryDescription;
 
 // Sample rows: random, or the extremes that drive every sum to its end (and the saturating
 // adds of the vector paths past theirs).
