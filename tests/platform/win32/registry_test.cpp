@@ -72,6 +72,28 @@ protected:
                   ERROR_SUCCESS);
     }
 
+    // Another process's save of a hive that looks like the one read before: key "Mine" renamed
+    // "Ours" in place, the file keeping its inode (a rename may reuse the number of the file it
+    // replaced), size and time stamp (one clock tick).
+    void RenameMineToOursUnnoticed() {
+        std::string text = FileText();
+        const size_t at = text.find("\\Mine]");
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, 6, "\\Ours]");
+        struct stat before {};
+        ASSERT_EQ(stat(m_path.c_str(), &before), 0);
+        {
+            std::fstream out(m_path, std::ios::binary | std::ios::in | std::ios::out);
+            out << text;
+        }
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(utimensat(AT_FDCWD, m_path.c_str(), times, 0), 0);
+        struct stat after {};
+        ASSERT_EQ(stat(m_path.c_str(), &after), 0);
+        ASSERT_EQ(after.st_ino, before.st_ino);
+        ASSERT_EQ(after.st_size, before.st_size);
+    }
+
     std::string m_dir;
     std::string m_path;
 };
@@ -564,24 +586,7 @@ TEST_F(RegistryTest, ASaveRemovesWhatAKilledSaveLeftBehind) {
 
 TEST_F(RegistryTest, ASaveReadsTheFileAgainWhateverItsIdentity) {
     RegCloseKey(Create(u"Mine"));
-    // Another process saves a hive that looks like the one read before: same inode (a rename may
-    // reuse the number of the file it replaced), same size, same time stamp (one clock tick).
-    std::string text = FileText();
-    const size_t at = text.find("\\Mine]");
-    ASSERT_NE(at, std::string::npos) << text;
-    text.replace(at, 6, "\\Ours]");
-    struct stat before {};
-    ASSERT_EQ(stat(m_path.c_str(), &before), 0);
-    {
-        std::fstream out(m_path, std::ios::binary | std::ios::in | std::ios::out);
-        out << text;
-    }
-    const struct timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(utimensat(AT_FDCWD, m_path.c_str(), times, 0), 0);
-    struct stat after {};
-    ASSERT_EQ(stat(m_path.c_str(), &after), 0);
-    ASSERT_EQ(after.st_ino, before.st_ino);
-    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_NO_FATAL_FAILURE(RenameMineToOursUnnoticed());
 
     RegCloseKey(Create(u"Later"));
     const std::string saved = FileText();
@@ -753,18 +758,7 @@ TEST_F(RegistryTest, AHoldReadsTheFileAgainWhateverItsIdentity) {
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "Mine", 0, KEY_READ, &key), ERROR_SUCCESS);
     RegCloseKey(key);
-    std::string text = FileText();
-    const size_t at = text.find("\\Mine]");
-    ASSERT_NE(at, std::string::npos) << text;
-    text.replace(at, 6, "\\Ours]");
-    struct stat before {};
-    ASSERT_EQ(stat(m_path.c_str(), &before), 0);
-    {
-        std::fstream out(m_path, std::ios::binary | std::ios::in | std::ios::out);
-        out << text;
-    }
-    const struct timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(utimensat(AT_FDCWD, m_path.c_str(), times, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(RenameMineToOursUnnoticed());
 
     KorvanRegistryHold hold;
     ASSERT_EQ(hold.Status(nullptr), ERROR_SUCCESS);
