@@ -99,6 +99,16 @@ protected:
         EXPECT_TRUE(tmp.Entries().empty());
     }
 
+    // The statistics file of a first pass over the clip's first ten pictures.
+    void FirstPassOfTenPictures() {
+        CAVCEncoder first;
+        ASSERT_EQ(first.StatsFile().Open(1, wideStats.c_str()), S_OK);
+        AVCEncoderParams params = PassParams(1, &first.StatsFile());
+        ASSERT_EQ(first.Open(&params), S_OK);
+        std::vector<uint8_t> few(clip.begin(), clip.begin() + kWidth * kHeight * 3 / 2 * 10);
+        EncodeClip(first, few);
+    }
+
     ScopedTempDir tmp;
     std::vector<uint8_t> clip;
     std::string statsPath;
@@ -220,14 +230,7 @@ bool EngineReads(const std::string& text, AVCEncoderParams params, const std::st
 }
 
 TEST_F(TwoPass, PreCheckPassesOnlyTextsTheEngineReads) {
-    {
-        CAVCEncoder first;
-        ASSERT_EQ(first.StatsFile().Open(1, wideStats.c_str()), S_OK);
-        AVCEncoderParams params = PassParams(1, &first.StatsFile());
-        ASSERT_EQ(first.Open(&params), S_OK);
-        std::vector<uint8_t> few(clip.begin(), clip.begin() + kWidth * kHeight * 3 / 2 * 10);
-        EncodeClip(first, few);
-    }
+    ASSERT_NO_FATAL_FAILURE(FirstPassOfTenPictures());
     int records = 0;
     const std::string real = RecordText(statsPath, &records);
     const std::string options = real.substr(0, real.find('\n') + 1);
@@ -277,14 +280,7 @@ TEST_F(TwoPass, SecondPassRefusesAFirstPassOfOtherSettings) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        {
-            CAVCEncoder first;
-            ASSERT_EQ(first.StatsFile().Open(1, wideStats.c_str()), S_OK);
-            AVCEncoderParams params = PassParams(1, &first.StatsFile());
-            ASSERT_EQ(first.Open(&params), S_OK);
-            std::vector<uint8_t> few(clip.begin(), clip.begin() + kWidth * kHeight * 3 / 2 * 10);
-            EncodeClip(first, few);
-        }
+        ASSERT_NO_FATAL_FAILURE(FirstPassOfTenPictures());
         CAVCEncoder second;
         ASSERT_EQ(second.StatsFile().Open(2, wideStats.c_str()), S_OK);
         AVCEncoderParams params = PassParams(2, &second.StatsFile());
