@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(&PassStatsFileHeaderGuid, 1, sizeof(GUID), file);
     std::fwrite(data, 1, size, file);
     std::fclose(file);
-    korvan::fuzz::CheckSecondPass(g_path, g_path + ".copy",
-                                  korvan::fuzz::PassParams(true, nullptr));
+    korvan::fuzz::CheckSecondPass(g_path, g_path + ".copy", korvan::fuzz::PassParams(true, nullptr),
+                                  0);
     return 0;
 }

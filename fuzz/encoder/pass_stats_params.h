@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -129,20 +131,37 @@ inline std::u16string Wide(const std::string& path) {
     return std::u16string(path.begin(), path.end());
 }
 
-// Opens a second pass of params on the statistics file at path (scratch beside it) and checks
-// what every open must keep: the file is gone afterwards; the shell is open exactly when the open
-// succeeds; it succeeds exactly when the engine takes the parameters and the pre-check passes the
-// file's text, so the engine never refuses a text the pre-check passed (it would keep its state).
-// An open shell encodes a few pictures.
+// The parameter set as the engine makes it of params when it opens, once for every key (one of
+// the fuzzer's parameter sets); false when the engine refuses params. Only its numbers are read.
+inline bool OpenedParams(const x264_param_t& params, uint32_t key, x264_param_t* opened) {
+    static std::map<uint32_t, std::optional<x264_param_t>> known;
+    auto found = known.find(key);
+    if (found == known.end()) {
+        x264_param_t made;
+        std::optional<x264_param_t> entry;
+        if (SUCCEEDED(korvan::encoder::ProbeEngineParams(params, &made)))
+            entry = made;
+        found = known.emplace(key, entry).first;
+    }
+    if (found->second)
+        *opened = *found->second;
+    return found->second.has_value();
+}
+
+// Opens a second pass of params (key names it for OpenedParams) on the statistics file at path
+// (scratch beside it) and checks what every open must keep: the file is gone afterwards; the
+// shell is open exactly when the open succeeds; it succeeds exactly when the engine takes the
+// parameters and the pre-check passes the file's text, so the engine never refuses a text the
+// pre-check passed (it would keep its state). An open shell encodes a few pictures.
 inline void CheckSecondPass(const std::string& path, const std::string& scratch,
-                            AVCEncoderParams params) {
+                            AVCEncoderParams params, uint32_t key) {
     bool expected = false;
     if (CopyFile(path, scratch)) {
         CAVCPassStatsFile copy;
         char* text = nullptr;
         x264_param_t opened;
         if (copy.Open(2, Wide(scratch).c_str()) == S_OK && copy.ReadAll(&text) == S_OK &&
-            SUCCEEDED(korvan::encoder::ProbeEngineParams(params.x264, &opened)))
+            OpenedParams(params.x264, key, &opened))
             expected = korvan::encoder::IsReadableStatsText(text, opened);
         x264_free(text);
     }

@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             return 0;
     }
     korvan::fuzz::CheckSecondPass(g_path, g_path + ".copy",
-                                  korvan::fuzz::VariantParams(true, data[0], data[1], nullptr));
+                                  korvan::fuzz::VariantParams(true, data[0], data[1], nullptr),
+                                  data[0] << 8 | data[1]);
     return 0;
 }
