@@ -187,7 +187,7 @@ TEST_F(EncoderHostTest, SettingsCommandPrintsEveryFormAndItsStartDefaultsEncode)
         const char* root;
         bool hint;
     } cases[] = {
-        {{"settings"}, "<KorvanPropertyAVCProfile2", true},
+        {{"settings"}, "<KorvanEncoderPropertyPageControl", false},
         {{"settings", "KorvanPropertyAVCProfile2"}, "<KorvanPropertyAVCProfile2", true},
         {{"settings", "KorvanPropertyAVCProfile"}, "<KorvanPropertyAVCProfile ", true},
         {{"settings", "KorvanAVCEncoderEUProfile"}, "<KorvanAVCEncoderEUProfile", true},
@@ -202,9 +202,7 @@ TEST_F(EncoderHostTest, SettingsCommandPrintsEveryFormAndItsStartDefaultsEncode)
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.out.rfind(c.root, 0), 0u) << run.out.substr(0, 80);
         if (c.hint) {
-            EXPECT_NE(run.err.find("KorvanEncoderPropertyPageControlStartDefaults"),
-                      std::string::npos)
-                << run.err;
+            EXPECT_NE(run.err.find("run korvan-graph settings"), std::string::npos) << run.err;
             EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         } else {
             EXPECT_EQ(run.err, "");

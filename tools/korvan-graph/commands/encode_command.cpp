@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "commands/host_commands.h"
+#include "commands/settings_warnings.h"
 #include "commands/status_line.h"
 #include "encode/container_stream_file.h"
 #include "encode/encode_graph.h"
@@ -392,13 +393,14 @@ int RunEncodeCommand(const Arguments& args) {
         if (!IsLoadableSettings(document.kind))
             return Fail(o.settingsFile + " is a " + document.rootName +
                         " document, an export form the encoder does not load: give a " +
-                        kLoadableSettingsForms +
-                        " document (korvan-graph settings "
-                        "KorvanEncoderPropertyPageControlStartDefaults prints one)");
+                        kLoadableSettingsForms + " document (korvan-graph settings prints one)");
+        WarnAboutMasterProfileEdits(o.settingsFile, settings);
     }
     if (!PrepareModule(&error))
         return Fail(error);
     CComScope com;
+    if (haveSettings)
+        WarnAboutSettingsNotTaken(o.settingsFile, settings);
 
     const REFERENCE_TIME frameDuration = FrameDurationFor(info.rateNum, info.rateDen);
     PassReport first, second;
