@@ -19,6 +19,7 @@
 #include "encode/encode_graph.h"
 #include "encode/encoder_instance.h"
 #include "encode/settings_document.h"
+#include "encode/statistics_file_check.h"
 #include "encode/yuv_picture_reader.h"
 #include "graph/hresult_names.h"
 #include "platform/graph/com_activation.h"
@@ -215,6 +216,7 @@ bool OpenInput(const EncodeOptions& o, std::unique_ptr<CYuvPictureReader>* reade
     } else if (!file->OpenY4m(o.input, &found, error)) {
         return false;
     }
+    found.pictures = file->PictureCount();
     if (found.width % 8 != 0 || found.height % 8 != 0) {
         *error = o.input + ": pictures of " + std::to_string(found.width) + "x" +
                  std::to_string(found.height) +
@@ -256,6 +258,26 @@ struct PassReport {
     StreamWriterCounts written;
     double seconds = 0;
 };
+
+// What a pass of settings does with its statistics file, for the line of a failed output
+// connection: the file is the one thing outside the encoder that its opening depends on.
+std::string StatisticsCause(const std::string* settings) {
+    SettingsDocumentInfo document;
+    std::string error;
+    if (!settings || !InspectSettingsDocument(*settings, &document, &error))
+        return std::string();
+    const std::string path = KorvanToNarrow(CP_UTF8, document.statisticsPath);
+    switch (document.rateControlMode) {
+    case kFirstPass:
+    case kFastFirstPass:
+        return ": it cannot write the statistics file " + path;
+    case kSecondPass:
+        return ": it does not take the statistics file " + path +
+               " (made by a first pass with other settings)";
+    default:
+        return std::string();
+    }
+}
 
 // One run of the graph: the input from its start through a new encoder given settings (none:
 // its own defaults) into the output file, created once the encoder took the settings, or
@@ -322,7 +344,8 @@ bool RunPass(const EncodeOptions& o, const std::string* settings, const char* la
             break;
         case EncodeFailure::OutputTypes:
             *error = "the encoder cannot open its output for " + picturesText +
-                     " with these settings (" + HResultText(outcome.hr) + ")";
+                     " with these settings" + StatisticsCause(settings) + " (" +
+                     HResultText(outcome.hr) + ")";
             break;
         default:
             *error = o.input + ": " + outcome.error;
@@ -431,10 +454,15 @@ int RunEncodeCommand(const Arguments& args) {
             return Fail((haveSettings ? o.settingsFile : std::string("the settings")) + ": " +
                         error);
         CStatisticsFileGuard guard(statisticsPath, ourStatistics);
+        if (!CheckStatisticsFileWritable(statisticsPath, &error))
+            return Fail(error);
         if (!RunPass(o, &firstText, "first pass: ", true, &first, &error))
             return Fail(error);
         if (!FileExists(statisticsPath))
             return Fail("the first pass left no statistics file " + statisticsPath);
+        if (!CheckStatisticsFileReadable(statisticsPath, {info.width, info.height, first.pictures},
+                                         &error))
+            return Fail(error);
         if (!RunPass(o, &secondText, "second pass: ", false, &second, &error))
             return Fail(error);
     } else {
@@ -449,6 +477,17 @@ int RunEncodeCommand(const Arguments& args) {
                 return Fail(o.settingsFile + " asks for a second pass, but its statistics file \"" +
                             statisticsPath +
                             "\" does not exist: run its first pass, or use --two-pass");
+            if (!CheckStatisticsFileReadable(statisticsPath,
+                                             {info.width, info.height, info.pictures}, &error))
+                return Fail(error);
+        }
+        if (firstPassOnly) {
+            const std::string path = KorvanToNarrow(CP_UTF8, document.statisticsPath);
+            if (path.empty())
+                return Fail(o.settingsFile +
+                            " asks for a first pass but names no statistics file: use --two-pass");
+            if (!CheckStatisticsFileWritable(path, &error))
+                return Fail(error);
         }
         if (!RunPass(o, haveSettings ? &settings : nullptr, "", firstPassOnly, &second, &error))
             return Fail(error);
