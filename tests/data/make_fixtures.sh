@@ -44,6 +44,7 @@ encode bt709_full_qcif bars --profile high --colormatrix bt709 --colorprim bt709
     --transfer bt709 --range pc --input-range tv --frames 2
 encode smpte240m_qcif bars --profile high --colormatrix smpte240m --colorprim smpte240m \
     --transfer smpte240m --frames 2
+encode sar_qcif qcif --profile high --sar 16:11 --frames 2
 
 # sets_once NAME: NAME.264 with its parameter sets only in its first access unit, into
 # $tmp/NAME.once.264 (NAME.264 is removed).

@@ -7,6 +7,7 @@
 
 #include "commands/host_commands.h"
 #include "decode/decode_graph.h"
+#include "decode/picture_file_names.h"
 #include "graph/module_registration.h"
 #include "media/avformat_packet_reader.h"
 #include "media/h264_media_types.h"
@@ -25,11 +26,6 @@ struct DecodeOptions {
     PictureFormat format = PictureFormat::YV12;
     CPictureFile::Container container = CPictureFile::Container::Raw;
 };
-
-bool EndsWith(const std::string& text, const char* suffix) {
-    const size_t n = std::strlen(suffix);
-    return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, suffix) == 0;
-}
 
 // false with *error for arguments that do not make a decode command.
 bool ParseOptions(const Arguments& args, DecodeOptions* options, std::string* error) {
@@ -63,13 +59,10 @@ bool ParseOptions(const Arguments& args, DecodeOptions* options, std::string* er
     }
     options->input = files[0];
     options->output = files[1];
-    if (EndsWith(options->output, ".y4m")) {
-        if (options->format != PictureFormat::YV12) {
-            *error = "a .y4m file holds YV12 pictures: use --format yv12, or a raw output file";
-            return false;
-        }
+    if (!OutputNameFitsFormat(options->output, options->format, error))
+        return false;
+    if (IsY4mName(options->output))
         options->container = CPictureFile::Container::Y4m;
-    }
     return true;
 }
 
@@ -113,6 +106,18 @@ std::string PicturesWritten(int64_t pictures, const std::string& output) {
            output;
 }
 
+// What the decoder's conversion to 8-bit 4:2:0 made of the stream's samples, for the summary;
+// empty when they are 8-bit 4:2:0 already.
+std::string Conversion(const H264StreamInfo& info) {
+    if (info.bitDepth == 8 && info.chromaFormat == 1)
+        return std::string();
+    static const char* const kChroma[] = {"4:0:0", "4:2:0", "4:2:2", "4:4:4"};
+    const char* chroma =
+        info.chromaFormat >= 0 && info.chromaFormat < 4 ? kChroma[info.chromaFormat] : "?";
+    return "; converted to 8-bit 4:2:0 from the stream's " + std::to_string(info.bitDepth) +
+           "-bit " + chroma;
+}
+
 class CComScope {
 public:
     CComScope() { CoInitialize(nullptr); }
@@ -150,6 +155,8 @@ int RunDecodeCommand(const Arguments& args) {
         return 1;
     }
     file.SetFieldOrder(info.fieldOrder);
+    file.SetPixelAspect(info.sarNum, info.sarDen);
+    file.SetColourRange(info.range);
     std::string module;
     bool registeredNow = false;
     if (!FindModule(&module, &error) || !EnsureModuleRegistered(module, &registeredNow, &error)) {
@@ -185,13 +192,14 @@ int RunDecodeCommand(const Arguments& args) {
         PrintError(options.input + ": no picture could be decoded");
         return 1;
     }
-    std::printf("%s: %lld pictures of %dx%d decoded by %s into %s (%s, %s) in %.2f s, %.1f fps\n",
+    std::printf("%s: %lld pictures of %dx%d decoded by %s into %s (%s, %s%s) in %.2f s, %.1f fps\n",
                 options.input.c_str(), static_cast<long long>(outcome.pictures),
                 static_cast<int>(outcome.layout.width), static_cast<int>(outcome.layout.height),
                 outcome.decoder.empty() ? "?" : outcome.decoder.c_str(), options.output.c_str(),
                 PictureFormatName(options.format),
                 options.container == CPictureFile::Container::Y4m ? "YUV4MPEG2" : "raw",
-                outcome.seconds, outcome.seconds > 0 ? outcome.pictures / outcome.seconds : 0.0);
+                Conversion(info).c_str(), outcome.seconds,
+                outcome.seconds > 0 ? outcome.pictures / outcome.seconds : 0.0);
     return 0;
 }
 

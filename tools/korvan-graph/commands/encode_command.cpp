@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "commands/encode_source.h"
 #include "commands/host_commands.h"
 #include "commands/settings_warnings.h"
 #include "commands/status_line.h"
@@ -419,6 +420,9 @@ int RunEncodeCommand(const Arguments& args) {
                         kLoadableSettingsForms + " document (korvan-graph settings prints one)");
         WarnAboutMasterProfileEdits(o.settingsFile, settings);
     }
+    WarnAboutInterlacedSource(o.input, info);
+    if (!TakeSourceAspect(o.input, info, o.settingsFile, document, &settings, &error))
+        return Fail(error);
     if (!PrepareModule(&error))
         return Fail(error);
     CComScope com;

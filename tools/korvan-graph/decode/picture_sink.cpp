@@ -47,6 +47,19 @@ char InterlacingLetter(FieldOrder order) {
     return 'p';
 }
 
+// The X tag of a stated range, as ffmpeg's YUV4MPEG2 writer puts it.
+const char* RangeTag(ColourRange range) {
+    switch (range) {
+    case ColourRange::Full:
+        return " XCOLORRANGE=FULL";
+    case ColourRange::Limited:
+        return " XCOLORRANGE=LIMITED";
+    case ColourRange::Unstated:
+        break;
+    }
+    return "";
+}
+
 } // namespace
 
 CPictureFile::~CPictureFile() {
@@ -90,12 +103,13 @@ HRESULT CPictureFile::Write(const PictureLayout& layout, const BYTE* buffer, siz
         if (!m_headerWritten) {
             int64_t num = 0, den = 0;
             FrameRate(layout.avgTimePerFrame, &num, &den);
-            char header[128];
-            const int n =
-                std::snprintf(header, sizeof(header),
-                              "YUV4MPEG2 W%d H%d F%" PRId64 ":%" PRId64 " I%c A0:0 C420mpeg2\n",
-                              static_cast<int>(layout.width), static_cast<int>(layout.height), num,
-                              den, InterlacingLetter(m_fieldOrder));
+            char header[160];
+            const int n = std::snprintf(
+                header, sizeof(header),
+                "YUV4MPEG2 W%d H%d F%" PRId64 ":%" PRId64 " I%c A%d:%d C420mpeg2%s\n",
+                static_cast<int>(layout.width), static_cast<int>(layout.height), num, den,
+                InterlacingLetter(m_fieldOrder), m_sarNum > 0 && m_sarDen > 0 ? m_sarNum : 0,
+                m_sarNum > 0 && m_sarDen > 0 ? m_sarDen : 0, RangeTag(m_range));
             hr = WriteBytes(header, static_cast<size_t>(n));
             if (FAILED(hr))
                 return hr;
