@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include "commands/host_commands.h"
+#include "commands/progress_text.h"
+#include "commands/status_line.h"
 #include "decode/decode_graph.h"
 #include "decode/picture_file_names.h"
 #include "graph/module_registration.h"
@@ -65,28 +67,6 @@ bool ParseOptions(const Arguments& args, DecodeOptions* options, std::string* er
         options->container = CPictureFile::Container::Y4m;
     return true;
 }
-
-// Frames and rate on one line of the terminal, rewritten in place.
-class CProgressLine {
-public:
-    CProgressLine() : m_terminal(isatty(STDERR_FILENO) == 1) {}
-    void Show(int64_t pictures, double seconds) {
-        if (!m_terminal)
-            return;
-        std::fprintf(stderr, "\r%lld pictures, %.1f fps ", static_cast<long long>(pictures),
-                     seconds > 0 ? pictures / seconds : 0.0);
-        std::fflush(stderr);
-        m_shown = true;
-    }
-    ~CProgressLine() {
-        if (m_shown)
-            std::fprintf(stderr, "\r\033[K");
-    }
-
-private:
-    bool m_terminal;
-    bool m_shown = false;
-};
 
 // Opening the output truncates it, so an output that is the input file itself (under any name)
 // would destroy the input before a single picture is read.
@@ -169,7 +149,7 @@ int RunDecodeCommand(const Arguments& args) {
     CComScope com;
     DecodeOutcome outcome;
     {
-        CProgressLine progress;
+        CStatusLine status;
         DecodeRequest request;
         request.types = H264SourceTypes(info);
         request.reader = std::move(reader);
@@ -177,7 +157,7 @@ int RunDecodeCommand(const Arguments& args) {
         request.format = options.format;
         request.sink = &file;
         request.progress = [&](int64_t pictures, double seconds) {
-            progress.Show(pictures, seconds);
+            status.Show(ProgressText("", pictures, info.pictures, seconds));
         };
         outcome = RunDecodeGraph(std::move(request));
     }

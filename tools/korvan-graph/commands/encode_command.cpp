@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include "commands/encode_source.h"
+#include "commands/encode_summary.h"
 #include "commands/host_commands.h"
+#include "commands/progress_text.h"
 #include "commands/settings_warnings.h"
 #include "commands/status_line.h"
 #include "encode/container_stream_file.h"
@@ -21,6 +23,7 @@
 #include "encode/encoder_instance.h"
 #include "encode/settings_document.h"
 #include "encode/statistics_file_check.h"
+#include "encode/stream_facts_sink.h"
 #include "encode/yuv_picture_reader.h"
 #include "graph/hresult_names.h"
 #include "platform/graph/com_activation.h"
@@ -258,6 +261,8 @@ struct PassReport {
     int64_t pictures = 0;
     StreamWriterCounts written;
     double seconds = 0;
+    bool hasSps = false; // the stream's first SPS, when it carried one
+    SequenceParameterSet sps;
 };
 
 // What a pass of settings does with its statistics file, for the line of a failed output
@@ -306,6 +311,7 @@ bool RunPass(const EncodeOptions& o, const std::string* settings, const char* la
     else if (!(sink = OpenOutput(o, info, error)))
         return false;
     EncodeOutcome outcome;
+    CStreamFactsSink facts(sink.get());
     {
         CStatusLine status;
         EncodeRequest request;
@@ -313,18 +319,15 @@ bool RunPass(const EncodeOptions& o, const std::string* settings, const char* la
         request.reader = reader.get();
         request.sampleSize = static_cast<LONG>(reader->SampleBytes());
         request.encoder = encoder.Get();
-        request.sink = sink.get();
+        request.sink = &facts;
         const REFERENCE_TIME duration = reader->FrameDuration();
         request.progress = [&](int64_t pictures, const StreamWriterCounts& written,
                                double seconds) {
-            char text[160];
-            int n = std::snprintf(text, sizeof(text), "%s%lld pictures, %.1f fps", label,
-                                  static_cast<long long>(pictures),
-                                  seconds > 0 ? pictures / seconds : 0.0);
-            if (written.units > 0 && n > 0 && static_cast<size_t>(n) < sizeof(text))
-                std::snprintf(text + n, sizeof(text) - static_cast<size_t>(n), ", %.0f kbit/s",
+            char rate[48] = "";
+            if (written.units > 0)
+                std::snprintf(rate, sizeof(rate), ", %.0f kbit/s",
                               KilobitsPerSecond(written.bytes, written.units, duration));
-            status.Show(text);
+            status.Show(ProgressText(label, pictures, info.pictures, seconds, rate));
         };
         outcome = RunEncodeGraph(request);
     }
@@ -361,6 +364,8 @@ bool RunPass(const EncodeOptions& o, const std::string* settings, const char* la
     report->pictures = outcome.pictures;
     report->written = outcome.written;
     report->seconds = outcome.seconds;
+    report->hasSps = facts.HasSps();
+    report->sps = facts.Sps();
     return true;
 }
 
@@ -506,15 +511,19 @@ int RunEncodeCommand(const Arguments& args) {
     if (second.written.units == 0)
         return Fail(o.input + ": the encoder delivered no access unit");
     const double seconds = first.seconds + second.seconds;
-    std::printf("%s: %lld %s pictures of %dx%d encoded by Korvan Encoder into %s (H.264, %s): "
+    if (second.hasSps)
+        WarnAboutLevel(o.output, second.sps, info.width, info.height, info.rateNum, info.rateDen);
+    const std::string stream =
+        second.hasSps ? "H.264 " + ProfileAndLevel(second.sps) : std::string("H.264");
+    std::printf("%s: %lld %s pictures of %dx%d encoded by Korvan Encoder into %s (%s, %s): "
                 "%lld access units, %lld key, %lld bytes, %.1f kbit/s at %d/%d fps, %s%.2f s, "
                 "%.1f fps\n",
                 o.input.c_str(), static_cast<long long>(second.pictures),
                 SourceFormatName(o.format), static_cast<int>(info.width),
-                static_cast<int>(info.height), o.output.c_str(), OutputName(o.outputKind),
-                static_cast<long long>(second.written.units),
+                static_cast<int>(info.height), o.output.c_str(), stream.c_str(),
+                OutputName(o.outputKind), static_cast<long long>(second.written.units),
                 static_cast<long long>(second.written.syncPoints),
-                static_cast<long long>(second.written.bytes),
+                static_cast<long long>(WrittenBytes(o.output, second.written.bytes)),
                 KilobitsPerSecond(second.written.bytes, second.pictures, frameDuration),
                 info.rateNum, info.rateDen, o.twoPass ? "two passes in " : "in ", seconds,
                 seconds > 0 ? (first.pictures + second.pictures) / seconds : 0.0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "media/h264_media_types.h"
 
@@ -156,8 +157,21 @@ bool CAvFormatPacketReader::Open(const std::string& path, H264StreamInfo* info,
                              : samples->log2_chroma_h == 0 ? 2
                                                            : 1;
     }
-    if (stream->nb_frames > 0)
+    // For progress only: the container's count, else (Matroska keeps none) its duration over the
+    // frame duration. Annex-B files tell neither.
+    if (stream->nb_frames > 0) {
         info->pictures = stream->nb_frames;
+    } else if (!forced) {
+        const double seconds =
+            stream->duration != AV_NOPTS_VALUE
+                ? static_cast<double>(stream->duration) * av_q2d(stream->time_base)
+            : state->format->duration > 0
+                ? static_cast<double>(state->format->duration) / AV_TIME_BASE
+                : 0.0;
+        if (seconds > 0 && state->frameDuration > 0)
+            info->pictures =
+                std::llround(seconds * 1e7 / static_cast<double>(state->frameDuration));
+    }
     if (par->extradata_size > 0 && par->extradata[0] == 1) {
         if (FAILED(ParseAvcDecoderConfiguration(par->extradata,
                                                 static_cast<size_t>(par->extradata_size), info))) {

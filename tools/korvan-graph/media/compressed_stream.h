@@ -31,7 +31,8 @@ struct H264StreamInfo {
     // 3 4:4:4). The decoder delivers 8-bit 4:2:0 and converts anything else.
     int bitDepth = 8;
     int chromaFormat = 1;
-    // The pictures the container lists; 0 when it lists none (Annex-B files).
+    // The pictures the container lists (where it lists none, as Matroska, an estimate from its
+    // duration), for progress; 0 when it tells neither (Annex-B files).
     int64_t pictures = 0;
     FieldOrder fieldOrder = FieldOrder::Progressive; // of the pictures, as the stream states it
     NalFraming framing = NalFraming::StartCodes;
