@@ -146,7 +146,10 @@ TEST_F(StatisticsFileTest, ASecondPassRefusesFilesThatCannotServeAndSaysWhy) {
 }
 
 TEST_F(StatisticsFileTest, AFirstPassRefusesAFileItCannotCreate) {
-    const std::string clip = host_test::FixturePath(kClip);
+    // A copy of the clip as the input, so that a first pass that wrote into it shows.
+    const std::string clipCopy =
+        Write("clip.y4m", host_test::ReadAll(host_test::FixturePath(kClip)));
+    const std::string clip = clipCopy;
     ASSERT_EQ(mkdir(Path("folder.stats").c_str(), 0755), 0);
     const struct {
         std::vector<std::string> args;
@@ -161,6 +164,8 @@ TEST_F(StatisticsFileTest, AFirstPassRefusesAFileItCannotCreate) {
          "cannot create the statistics file " + Path("no/such/pass.stats")},
         {{"--settings", Write("unnamed.xml", PassSettings(300, ""))},
          "asks for a first pass but names no statistics file"},
+        {{"--two-pass", "--settings", Write("input.xml", PassSettings(300, clipCopy))},
+         "the statistics file " + clipCopy + " is the input or the settings file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -173,6 +178,7 @@ TEST_F(StatisticsFileTest, AFirstPassRefusesAFileItCannotCreate) {
         EXPECT_NE(access(Path("out.mp4").c_str(), F_OK), 0) << "an output was written";
     }
     EXPECT_NE(access(Path("no").c_str(), F_OK), 0);
+    EXPECT_EQ(host_test::ReadAll(clipCopy), host_test::ReadAll(host_test::FixturePath(kClip)));
 }
 
 } // namespace

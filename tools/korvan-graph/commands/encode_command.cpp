@@ -462,6 +462,9 @@ int RunEncodeCommand(const Arguments& args) {
             !RewritePassSettings(settings, kSecondPass, wideStatistics, &secondText, &error))
             return Fail((haveSettings ? o.settingsFile : std::string("the settings")) + ": " +
                         error);
+        if (IsSameFile(statisticsPath, o.input) || IsSameFile(statisticsPath, o.settingsFile))
+            return Fail("the statistics file " + statisticsPath +
+                        " is the input or the settings file: name another");
         CStatisticsFileGuard guard(statisticsPath, ourStatistics);
         if (!CheckStatisticsFileWritable(statisticsPath, &error))
             return Fail(error);
@@ -495,6 +498,9 @@ int RunEncodeCommand(const Arguments& args) {
             if (path.empty())
                 return Fail(o.settingsFile +
                             " asks for a first pass but names no statistics file: use --two-pass");
+            if (IsSameFile(path, o.input) || IsSameFile(path, o.settingsFile))
+                return Fail("the statistics file " + path +
+                            " is the input or the settings file: name another");
             if (!CheckStatisticsFileWritable(path, &error))
                 return Fail(error);
         }
