@@ -2,13 +2,9 @@
 // YUV4MPEG2 header states the stream's pixel aspect and range as ffmpeg's does, a converting
 // decode says so, an output name that promises other pictures is refused; an encode passes a
 // YUV4MPEG2 file's pixel aspect on where the settings take it and says what it does not keep.
-#include <tinyxml.h>
-
 #include "encode/yuv_picture_reader.h"
-#include "encoder_settings/avc_settings.h"
-#include "host_test_support.h"
-#include "platform/win32/code_pages.h"
-#include "support/temp_registry.h"
+#include "program_test.h"
+#include "settings_test_support.h"
 
 namespace {
 
@@ -45,31 +41,11 @@ std::string ClipWith(const std::string& interlacing, const std::string& aspect) 
 }
 
 std::string StartDefaultsKeepingTheSourceAspect() {
-    CKorvanAVCSettings settings;
-    BSTR xml = nullptr;
-    EXPECT_EQ(settings.GetXml(&xml, u"KorvanEncoderPropertyPageControlStartDefaults"), S_OK);
-    const std::string text = KorvanToNarrow(CP_UTF8, xml, SysStringLen(xml));
-    SysFreeString(xml);
-    TiXmlDocument parsed;
-    parsed.Parse(text.c_str());
-    parsed.RootElement()
-        ->FirstChildElement("vProfiles")
-        ->FirstChildElement("v0000KorvanAVCEncoderEUProfile")
-        ->FirstChildElement("bIMSUseSourceAspectRatio")
-        ->SetAttribute("value", "true");
-    TiXmlPrinter printer;
-    parsed.Accept(&printer);
-    return printer.Str();
+    return host_test::StartDefaultsWithCells({{"bIMSUseSourceAspectRatio", "true"}});
 }
 
-class PictureFilesTest : public ::testing::Test {
+class PictureFilesTest : public host_test::ProgramTest {
 protected:
-    void SetUp() override { ASSERT_EQ(Program({"register"}).exitCode, 0); }
-    ProcessRun Program(std::vector<std::string> args) {
-        args.insert(args.begin(), KORVAN_GRAPH_PROGRAM);
-        return host_test::RunProcess(std::move(args), m_dir);
-    }
-    std::string Path(const std::string& name) const { return m_dir.Path(name); }
     std::string ProbedAspect(const std::string& file) {
         const ProcessRun run = host_test::RunProcess(
             {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
@@ -78,9 +54,6 @@ protected:
         EXPECT_EQ(run.exitCode, 0) << run.err;
         return host_test::Lines(run.out).empty() ? "" : host_test::Lines(run.out)[0];
     }
-
-    korvan::testing::TempRegistry m_registry; // inherited by the program
-    host_test::TempDir m_dir;
 };
 
 TEST_F(PictureFilesTest, Yuv4mpegHeadersStateAspectAndRangeAsFfmpegWritesThem) {

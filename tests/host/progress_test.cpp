@@ -4,13 +4,9 @@
 // with ffprobe), and a line says when that level is below what the pictures need.
 #include <regex>
 
-#include <tinyxml.h>
-
 #include "commands/progress_text.h"
-#include "encoder_settings/avc_settings.h"
-#include "host_test_support.h"
-#include "platform/win32/code_pages.h"
-#include "support/temp_registry.h"
+#include "program_test.h"
+#include "settings_test_support.h"
 
 // After the platform's headers: <fcntl.h> defines LOCK_WRITE, a name IStream's lock types use.
 #include <fcntl.h>
@@ -87,49 +83,25 @@ std::vector<std::string> ProgressLines(const std::string& terminal) {
 // Settings that make the engine slow enough for the progress line to show on a small clip:
 // an exhaustive motion search over many references with the finest refinement.
 std::string SlowSettings() {
-    CKorvanAVCSettings settings;
-    BSTR xml = nullptr;
-    EXPECT_EQ(settings.GetXml(&xml, u"KorvanEncoderPropertyPageControlStartDefaults"), S_OK);
-    const std::string text = KorvanToNarrow(CP_UTF8, xml, SysStringLen(xml));
-    SysFreeString(xml);
-    TiXmlDocument parsed;
-    parsed.Parse(text.c_str());
-    TiXmlElement* profile = parsed.RootElement()
-                                ->FirstChildElement("vProfiles")
-                                ->FirstChildElement("v0000KorvanAVCEncoderEUProfile");
-    for (const auto& [cell, value] :
-         std::vector<std::pair<const char*, const char*>>{{"eMEType", "3"},
-                                                          {"iMEMESearchRange", "32"},
-                                                          {"eMESubPelRefinement", "7"},
-                                                          {"iMEMaxRefFrames", "16"},
-                                                          {"bSCUseCabac", "true"},
-                                                          {"eRCTrellisMode", "2"}})
-        profile->FirstChildElement(cell)->SetAttribute("value", value);
-    TiXmlPrinter printer;
-    parsed.Accept(&printer);
-    return printer.Str();
+    return host_test::StartDefaultsWithCells({{"eMEType", "3"},
+                                              {"iMEMESearchRange", "32"},
+                                              {"eMESubPelRefinement", "7"},
+                                              {"iMEMaxRefFrames", "16"},
+                                              {"bSCUseCabac", "true"},
+                                              {"eRCTrellisMode", "2"}});
 }
 
-class ProgressTest : public ::testing::Test {
+class ProgressTest : public host_test::ProgramTest {
 protected:
-    void SetUp() override { ASSERT_EQ(Program({"register"}).exitCode, 0); }
-    ProcessRun Program(std::vector<std::string> args) {
-        args.insert(args.begin(), KORVAN_GRAPH_PROGRAM);
-        return host_test::RunProcess(std::move(args), m_dir);
-    }
     ProcessRun OnTerminal(std::vector<std::string> args) {
         args.insert(args.begin(), KORVAN_GRAPH_PROGRAM);
         return RunOnTerminal(std::move(args), m_dir);
     }
-    std::string Path(const std::string& name) const { return m_dir.Path(name); }
     void Ffmpeg(std::vector<std::string> args) {
         args.insert(args.begin(), {"ffmpeg", "-nostdin", "-v", "error", "-y"});
         const ProcessRun run = host_test::RunProcess(std::move(args), m_dir);
         ASSERT_EQ(run.exitCode, 0) << run.err;
     }
-
-    korvan::testing::TempRegistry m_registry; // inherited by the program
-    host_test::TempDir m_dir;
 };
 
 TEST(ProgressText, GivesTotalPercentageAndTimeLeftWhenTheTotalIsKnown) {

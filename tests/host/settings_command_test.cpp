@@ -6,29 +6,17 @@
 
 #include "encode/settings_document.h"
 #include "encode/settings_readback.h"
-#include "encoder_settings/avc_settings.h"
 #include "encoder_settings/profile_flat.h"
 #include "encoder_settings/settings_registration.h"
-#include "host_test_support.h"
-#include "platform/win32/code_pages.h"
+#include "program_test.h"
 #include "props/dom_xml.h"
-#include "support/temp_registry.h"
+#include "settings_test_support.h"
 
 namespace {
 
 using host_test::ProcessRun;
 
 const char kClip[] = "testsrc_64x48.y4m";
-
-// The settings model's own export of a class form, one line.
-std::string Exported(const char16_t* form) {
-    CKorvanAVCSettings settings;
-    BSTR xml = nullptr;
-    EXPECT_EQ(settings.GetXml(&xml, form), S_OK);
-    const std::string text = KorvanToNarrow(CP_UTF8, xml, SysStringLen(xml));
-    SysFreeString(xml);
-    return text;
-}
 
 // text loaded by the property framework and written again, one line.
 std::string Reloaded(const std::string& text) {
@@ -45,26 +33,9 @@ std::string Reloaded(const std::string& text) {
     return again;
 }
 
-// The document with attribute of the element at path (below the root) set to value.
-std::string WithAttribute(const std::string& text, std::vector<std::string> path,
-                          const char* attribute, const std::string& value) {
-    TiXmlDocument xml;
-    xml.Parse(text.c_str());
-    TiXmlElement* element = xml.RootElement();
-    for (const std::string& name : path)
-        element = element ? element->FirstChildElement(name.c_str()) : nullptr;
-    EXPECT_NE(element, nullptr) << path.back();
-    if (element)
-        element->SetAttribute(attribute, value.c_str());
-    TiXmlPrinter printer;
-    xml.Accept(&printer);
-    return printer.Str();
-}
-
 // The start defaults with one cell of their end-user profile set to value.
 std::string StartDefaultsWithCell(const std::string& cell, const std::string& value) {
-    return WithAttribute(Exported(u"KorvanEncoderPropertyPageControlStartDefaults"),
-                         {"vProfiles", "v0000KorvanAVCEncoderEUProfile", cell}, "value", value);
+    return host_test::StartDefaultsWithCells({{cell, value}});
 }
 
 std::vector<std::string> WarningLines(const std::string& err) {
@@ -75,22 +46,13 @@ std::vector<std::string> WarningLines(const std::string& err) {
     return lines;
 }
 
-class SettingsCommandTest : public ::testing::Test {
+class SettingsCommandTest : public host_test::ProgramTest {
 protected:
-    void SetUp() override { ASSERT_EQ(Program({"register"}).exitCode, 0); }
-    ProcessRun Program(std::vector<std::string> args) {
-        args.insert(args.begin(), KORVAN_GRAPH_PROGRAM);
-        return host_test::RunProcess(std::move(args), m_dir);
-    }
-    std::string Path(const std::string& name) const { return m_dir.Path(name); }
     ProcessRun EncodeWith(const std::string& document) {
-        host_test::WriteAll(Path("settings.xml"), document);
+        Write("settings.xml", document);
         return Program({"encode", host_test::FixturePath(kClip), Path("out.264"), "--settings",
                         Path("settings.xml")});
     }
-
-    korvan::testing::TempRegistry m_registry; // inherited by the program
-    host_test::TempDir m_dir;
 };
 
 TEST_F(SettingsCommandTest, PrintsTheStartDefaultsOneElementALineAndEncodeTakesThemAsTheyAre) {
@@ -108,7 +70,7 @@ TEST_F(SettingsCommandTest, PrintsTheStartDefaultsOneElementALineAndEncodeTakesT
     }
     EXPECT_NE(run.out.find("\n    <eLevel "), std::string::npos) << "not indented by level";
     // The property framework reads the indented text into what the one-line export holds.
-    const std::string compact = Exported(u"KorvanEncoderPropertyPageControlStartDefaults");
+    const std::string compact = host_test::StartDefaults();
     EXPECT_EQ(Reloaded(run.out), compact);
     EXPECT_EQ(korvan::host::IndentedDocument(compact), run.out);
 
@@ -149,10 +111,11 @@ TEST_F(SettingsCommandTest, NamesEverySettingTheEncoderRefusedWithTheValueItKept
     EXPECT_EQ(taken.err, "");
 
     // One line per refused setting, whatever their number.
-    std::string two = StartDefaultsWithCell("iRCQPConstant", "99");
-    two = WithAttribute(two, {"vProfiles", "v0000KorvanAVCEncoderEUProfile", "iRCMinQuantizer"},
-                        "value", "-1");
-    EXPECT_EQ(WarningLines(EncodeWith(two).err).size(), 2u);
+    EXPECT_EQ(WarningLines(EncodeWith(host_test::StartDefaultsWithCells(
+                                          {{"iRCQPConstant", "99"}, {"iRCMinQuantizer", "-1"}}))
+                               .err)
+                  .size(),
+              2u);
 }
 
 TEST_F(SettingsCommandTest, AFlatProfilesRefusedSettingsAreNamedToo) {
@@ -186,7 +149,7 @@ TEST_F(SettingsCommandTest, AFlatProfilesRefusedSettingsAreNamedToo) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(WarningLines(run.err), std::vector<std::string>()) << run.err;
 
-    run = EncodeWith(WithAttribute(text, {"iBitrate"}, "value", "-5"));
+    run = EncodeWith(host_test::WithAttribute(text, {"iBitrate"}, "value", "-5"));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> warnings = WarningLines(run.err);
     ASSERT_EQ(warnings.size(), 1u) << run.err;
@@ -196,10 +159,10 @@ TEST_F(SettingsCommandTest, AFlatProfilesRefusedSettingsAreNamedToo) {
 }
 
 TEST_F(SettingsCommandTest, EditsOfMasterProfileAreNamedInOneLine) {
-    const std::string defaults = Exported(u"KorvanEncoderPropertyPageControlStartDefaults");
-    std::string edited =
-        WithAttribute(defaults, {"masterProfile", "oRateControl", "iBitrate"}, "value", "5000");
-    edited = WithAttribute(edited, {"masterProfile", "eLevel"}, "dwUserChoice", "9");
+    const std::string defaults = host_test::StartDefaults();
+    std::string edited = host_test::WithAttribute(
+        defaults, {"masterProfile", "oRateControl", "iBitrate"}, "value", "5000");
+    edited = host_test::WithAttribute(edited, {"masterProfile", "eLevel"}, "dwUserChoice", "9");
     const ProcessRun run = EncodeWith(edited);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> warnings = WarningLines(run.err);
@@ -213,7 +176,7 @@ TEST_F(SettingsCommandTest, EditsOfMasterProfileAreNamedInOneLine) {
     // A document without masterProfile, or with one written differently but read the same,
     // edits nothing.
     EXPECT_EQ(korvan::host::MasterProfileEdits(defaults), std::vector<std::string>());
-    const std::string respelled = WithAttribute(
+    const std::string respelled = host_test::WithAttribute(
         defaults, {"masterProfile", "oRateControl", "dQuantizerCompression"}, "value", "0.60");
     EXPECT_EQ(korvan::host::MasterProfileEdits(respelled), std::vector<std::string>());
     TiXmlDocument xml;

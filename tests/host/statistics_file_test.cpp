@@ -3,13 +3,9 @@
 // second pass, consumes) it; a damaged file is not encoded with as if it were whole.
 #include <sys/stat.h>
 
-#include <tinyxml.h>
-
 #include "encode/settings_document.h"
-#include "encoder_settings/avc_settings.h"
-#include "host_test_support.h"
-#include "platform/win32/code_pages.h"
-#include "support/temp_registry.h"
+#include "program_test.h"
+#include "settings_test_support.h"
 
 namespace {
 
@@ -21,23 +17,10 @@ constexpr size_t kClipPictureBytes = 64 * 48 * 3 / 2;
 // The start defaults with the rate-control mode and statistics file of a pass, and B-frames when
 // asked.
 std::string PassSettings(LONG mode, const std::string& statistics, bool bFrames = false) {
-    CKorvanAVCSettings settings;
-    BSTR xml = nullptr;
-    EXPECT_EQ(settings.GetXml(&xml, u"KorvanEncoderPropertyPageControlStartDefaults"), S_OK);
-    std::string document = KorvanToNarrow(CP_UTF8, xml, SysStringLen(xml));
-    SysFreeString(xml);
-    if (bFrames) {
-        TiXmlDocument parsed;
-        parsed.Parse(document.c_str());
-        TiXmlElement* profile = parsed.RootElement()
-                                    ->FirstChildElement("vProfiles")
-                                    ->FirstChildElement("v0000KorvanAVCEncoderEUProfile");
-        profile->FirstChildElement("bBFUseBFrames")->SetAttribute("value", "true");
-        profile->FirstChildElement("iBFNumberOfBFrames")->SetAttribute("value", "2");
-        TiXmlPrinter printer;
-        parsed.Accept(&printer);
-        document = printer.Str();
-    }
+    const std::string document = bFrames
+                                     ? host_test::StartDefaultsWithCells(
+                                           {{"bBFUseBFrames", "true"}, {"iBFNumberOfBFrames", "2"}})
+                                     : host_test::StartDefaults();
     std::string text, error;
     EXPECT_TRUE(korvan::host::RewritePassSettings(document, mode, KorvanToWide(CP_UTF8, statistics),
                                                   &text, &error))
@@ -59,18 +42,8 @@ std::string BlankPictures(int width, int height, int n) {
     return text;
 }
 
-class StatisticsFileTest : public ::testing::Test {
+class StatisticsFileTest : public host_test::ProgramTest {
 protected:
-    void SetUp() override { ASSERT_EQ(Program({"register"}).exitCode, 0); }
-    ProcessRun Program(std::vector<std::string> args) {
-        args.insert(args.begin(), KORVAN_GRAPH_PROGRAM);
-        return host_test::RunProcess(std::move(args), m_dir);
-    }
-    std::string Path(const std::string& name) const { return m_dir.Path(name); }
-    std::string Write(const std::string& name, const std::string& bytes) {
-        host_test::WriteAll(Path(name), bytes);
-        return Path(name);
-    }
     // A first pass over input into the statistics file stats; its bytes.
     std::string FirstPass(const std::string& input, const std::string& stats,
                           bool bFrames = false) {
@@ -80,9 +53,6 @@ protected:
         EXPECT_EQ(run.exitCode, 0) << run.err;
         return host_test::ReadAll(stats);
     }
-
-    korvan::testing::TempRegistry m_registry; // inherited by the program
-    host_test::TempDir m_dir;
 };
 
 TEST_F(StatisticsFileTest, ASecondPassRefusesFilesThatCannotServeAndSaysWhy) {
