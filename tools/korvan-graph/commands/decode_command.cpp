@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "commands/command_usage.h"
 #include "commands/host_commands.h"
 #include "commands/progress_text.h"
 #include "commands/status_line.h"
@@ -111,8 +112,7 @@ int RunDecodeCommand(const Arguments& args) {
     std::string error;
     if (!ParseOptions(args, &options, &error)) {
         PrintError(error);
-        std::fprintf(stderr,
-                     "usage: korvan-graph decode IN OUT [--format yv12|yuy2|rgb32|rgb24]\n");
+        PrintUsageHint("decode");
         return 2;
     }
     // libavformat here and libavcodec inside the module report every damaged unit on stderr;
@@ -137,14 +137,10 @@ int RunDecodeCommand(const Arguments& args) {
     file.SetFieldOrder(info.fieldOrder);
     file.SetPixelAspect(info.sarNum, info.sarDen);
     file.SetColourRange(info.range);
-    std::string module;
-    bool registeredNow = false;
-    if (!FindModule(&module, &error) || !EnsureModuleRegistered(module, &registeredNow, &error)) {
+    if (!PrepareModule(&error)) {
         PrintError(error);
         return 1;
     }
-    if (registeredNow)
-        std::fprintf(stderr, "korvan-graph: registered %s\n", module.c_str());
 
     CComScope com;
     DecodeOutcome outcome;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "commands/command_usage.h"
 #include "commands/encode_source.h"
 #include "commands/encode_summary.h"
 #include "commands/host_commands.h"
@@ -35,11 +36,6 @@ extern "C" {
 
 namespace korvan::host {
 namespace {
-
-constexpr char kUsage[] =
-    "usage: korvan-graph encode IN.(y4m|yuv) OUT.(264|h264|mp4|mkv) [--settings FILE.xml] "
-    "[--two-pass] [--input-format i420|yv12|yuy2|rgb24|rgb32] [--top-down] "
-    "[--size WxH --fps N/D (raw .yuv input)]";
 
 // The rate-control modes of two-pass encoding.
 constexpr LONG kFirstPass = 300;
@@ -208,7 +204,8 @@ double KilobitsPerSecond(int64_t bytes, int64_t pictures, REFERENCE_TIME frameDu
     return seconds > 0 ? bytes * 8 / seconds / 1000 : 0.0;
 }
 
-// The input opened afresh (each pass reads it from the start).
+// The input, opened once: a pipe cannot be opened again, and a second pass reads the same opened
+// file again from its start.
 bool OpenInput(const EncodeOptions& o, std::unique_ptr<CYuvPictureReader>* reader,
                YuvVideoInfo* info, std::string* error) {
     auto file = std::make_unique<CYuvFileReader>();
@@ -285,15 +282,12 @@ std::string StatisticsCause(const std::string* settings) {
     }
 }
 
-// One run of the graph: the input from its start through a new encoder given settings (none:
-// its own defaults) into the output file, created once the encoder took the settings, or
-// nowhere (discard). false with *error (one line) on any failure.
-bool RunPass(const EncodeOptions& o, const std::string* settings, const char* label, bool discard,
-             PassReport* report, std::string* error) {
-    std::unique_ptr<CYuvPictureReader> reader;
-    YuvVideoInfo info;
-    if (!OpenInput(o, &reader, &info, error))
-        return false;
+// One run of the graph: the pictures of reader (info: what its file states) through a new
+// encoder given settings (none: its own defaults) into the output file, created once the encoder
+// took the settings, or nowhere (discard). false with *error (one line) on any failure.
+bool RunPass(const EncodeOptions& o, CYuvPictureReader* reader, const YuvVideoInfo& info,
+             const std::string* settings, const char* label, bool discard, PassReport* report,
+             std::string* error) {
     ComRef<IBaseFilter> encoder;
     HRESULT hr = CreateKorvanEncoder(&encoder);
     if (FAILED(hr)) {
@@ -316,7 +310,7 @@ bool RunPass(const EncodeOptions& o, const std::string* settings, const char* la
         CStatusLine status;
         EncodeRequest request;
         request.types = reader->Types();
-        request.reader = reader.get();
+        request.reader = reader;
         request.sampleSize = static_cast<LONG>(reader->SampleBytes());
         request.encoder = encoder.Get();
         request.sink = &facts;
@@ -395,18 +389,20 @@ int RunEncodeCommand(const Arguments& args) {
     std::string error;
     if (!ParseOptions(args, &o, &error)) {
         PrintError(error);
-        std::fprintf(stderr, "%s\n", kUsage);
+        PrintUsageHint("encode");
         return 2;
     }
     // libavformat reports on stderr; errors reach the user as this program's own one line.
     av_log_set_level(AV_LOG_QUIET);
 
     // The input and the settings are checked before anything is created or written.
-    std::unique_ptr<CYuvPictureReader> probe;
+    std::unique_ptr<CYuvPictureReader> input;
     YuvVideoInfo info;
-    if (!OpenInput(o, &probe, &info, &error))
+    if (!OpenInput(o, &input, &info, &error))
         return Fail(error);
-    probe.reset();
+    if (o.twoPass && !input->CanRewind())
+        return Fail(o.input + " cannot be read twice (a pipe is read only once), and --two-pass "
+                              "reads it twice: give a file");
     if (IsSameFile(o.input, o.output))
         return Fail(o.output + " is the input file: give another output file");
     std::string settings;
@@ -468,14 +464,15 @@ int RunEncodeCommand(const Arguments& args) {
         CStatisticsFileGuard guard(statisticsPath, ourStatistics);
         if (!CheckStatisticsFileWritable(statisticsPath, &error))
             return Fail(error);
-        if (!RunPass(o, &firstText, "first pass: ", true, &first, &error))
+        if (!RunPass(o, input.get(), info, &firstText, "first pass: ", true, &first, &error))
             return Fail(error);
         if (!FileExists(statisticsPath))
             return Fail("the first pass left no statistics file " + statisticsPath);
         if (!CheckStatisticsFileReadable(statisticsPath, {info.width, info.height, first.pictures},
                                          &error))
             return Fail(error);
-        if (!RunPass(o, &secondText, "second pass: ", false, &second, &error))
+        if (!input->Rewind(&error) ||
+            !RunPass(o, input.get(), info, &secondText, "second pass: ", false, &second, &error))
             return Fail(error);
     } else {
         const bool firstPassOnly = haveSettings && (document.rateControlMode == kFirstPass ||
@@ -504,7 +501,8 @@ int RunEncodeCommand(const Arguments& args) {
             if (!CheckStatisticsFileWritable(path, &error))
                 return Fail(error);
         }
-        if (!RunPass(o, haveSettings ? &settings : nullptr, "", firstPassOnly, &second, &error))
+        if (!RunPass(o, input.get(), info, haveSettings ? &settings : nullptr, "", firstPassOnly,
+                     &second, &error))
             return Fail(error);
         if (firstPassOnly) {
             std::printf("%s: %lld pictures analysed by Korvan Encoder in a first pass in %.2f s; "

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace korvan::host {
 namespace {
@@ -156,6 +157,7 @@ bool CYuvFileReader::OpenY4m(const std::string& path, YuvVideoInfo* info, std::s
         return false;
     }
     m_y4m = true;
+    m_firstPicture = ftello(m_file); // -1 for a pipe, which cannot be rewound anyway
     m_pictureBytes = I420Bytes(found.width, found.height);
     struct stat st;
     const uint64_t frameBytes = m_pictureBytes + 6; // "FRAME\n" and the planes
@@ -198,6 +200,22 @@ bool CYuvFileReader::OpenRaw(const std::string& path, const YuvVideoInfo& info,
     if (sized)
         m_pictureCount = static_cast<int64_t>(static_cast<uint64_t>(st.st_size) / m_pictureBytes);
     m_y4m = false;
+    m_firstPicture = 0;
+    return true;
+}
+
+bool CYuvFileReader::CanRewind() const {
+    return m_file && m_firstPicture >= 0 && lseek(fileno(m_file), 0, SEEK_CUR) >= 0;
+}
+
+bool CYuvFileReader::Rewind(std::string* error) {
+    if (!CanRewind() || fseeko(m_file, m_firstPicture, SEEK_SET) != 0) {
+        *error = m_path + " cannot be read again from its start (a pipe is read only once)";
+        return false;
+    }
+    std::clearerr(m_file);
+    m_pictures = 0;
+    m_error.clear();
     return true;
 }
 
