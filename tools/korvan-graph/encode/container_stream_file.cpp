@@ -111,8 +111,10 @@ HRESULT CContainerStreamFile::State::WriteReady() {
         }
         std::copy(unit.sample.begin(), unit.sample.end(), packet->data);
         packet->stream_index = stream->index;
-        packet->dts = unit.dts;
-        packet->pts = firstDts + position + depth;
+        // The first picture shown is shown at the stream's start; the units decoded before it
+        // are decoded before that, at negative times, as x264 and ffmpeg write them.
+        packet->dts = unit.dts - depth;
+        packet->pts = firstDts + position;
         packet->duration = 1;
         if (unit.key)
             packet->flags |= AV_PKT_FLAG_KEY;
