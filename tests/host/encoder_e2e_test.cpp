@@ -18,6 +18,7 @@
 #include "media/h264_nal_units.h"
 #include "platform/win32/code_pages.h"
 #include "props/dom_xml.h"
+#include "start_defaults.h"
 #include "support/temp_registry.h"
 
 namespace {
@@ -44,33 +45,9 @@ double Psnr(const std::string& file, const TempDir& dir) {
     return value == "inf" ? 100.0 : std::atof(value.c_str());
 }
 
-// The start-defaults document of the settings model with one change to its end-user profile.
-template <class Change> std::string StartDefaultsWith(Change change) {
-    CKorvanAVCSettings settings;
-    BSTR xml = nullptr;
-    EXPECT_EQ(settings.GetXml(&xml, u"KorvanEncoderPropertyPageControlStartDefaults"), S_OK);
-    const std::string text = KorvanToNarrow(CP_UTF8, xml, SysStringLen(xml));
-    SysFreeString(xml);
-    KorvanRegisterSettingsClasses();
-    CPSDOM* loaded = nullptr;
-    CPSDOMXML2T reader;
-    EXPECT_EQ(reader.LoadFromString(&loaded, text, "KorvanEncoderPropertyPageControl"), S_OK);
-    std::unique_ptr<CPSDOM> object(loaded);
-    auto* document = dynamic_cast<KorvanEncoderPropertyPageControl*>(object.get());
-    auto* profile =
-        document ? dynamic_cast<KorvanAVCEncoderEUProfile*>(document->vProfiles.GetAt(0)) : nullptr;
-    EXPECT_NE(profile, nullptr);
-    if (profile)
-        change(*profile);
-    std::string changed;
-    CPSDOMXML2T writer;
-    EXPECT_EQ(writer.SaveToString(changed, object.get()), S_OK);
-    return changed;
-}
-
 // B-frames and an IDR picture every 5 pictures (the shortest interval the settings take).
 std::string BFrameSettings() {
-    return StartDefaultsWith([](KorvanAVCEncoderEUProfile& p) {
+    return host_test::StartDefaultsWith([](KorvanAVCEncoderEUProfile& p) {
         p.bBFUseBFrames.value = true;
         p.bBFUseBFrames.flag = 1;
         p.iBFNumberOfBFrames.value = 3;
@@ -221,7 +198,8 @@ TEST_F(EncoderHostTest, TwoPassesFromOneDocument) {
     EXPECT_GE(Psnr(Path("two.mp4"), m_dir), 30);
 
     const std::u16string statistics = KorvanToWide(CP_UTF8, Path("named.stats"));
-    host_test::WriteAll(Path("named.xml"), StartDefaultsWith([&](KorvanAVCEncoderEUProfile& p) {
+    host_test::WriteAll(Path("named.xml"),
+                        host_test::StartDefaultsWith([&](KorvanAVCEncoderEUProfile& p) {
                             p.wsRCIntermeiateFile.value = statistics;
                             p.wsRCIntermeiateFile.flag = 1;
                         }));
@@ -375,7 +353,7 @@ TEST_F(EncoderGraphTest, SamplesAreAccessUnitsInDecodingOrderOnTheEncodersClock)
 TEST_F(EncoderGraphTest, FirstPassDeliversEmptySamplesAndTheSecondConsumesItsStatistics) {
     const std::string statistics = m_dir.Path("pass.stats");
     std::string first, second, error;
-    const std::string document = StartDefaultsWith([](KorvanAVCEncoderEUProfile&) {});
+    const std::string document = host_test::StartDefaultsWith([](KorvanAVCEncoderEUProfile&) {});
     ASSERT_TRUE(korvan::host::RewritePassSettings(document, 300, KorvanToWide(CP_UTF8, statistics),
                                                   &first, &error))
         << error;

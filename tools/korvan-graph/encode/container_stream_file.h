@@ -29,6 +29,11 @@ public:
     // file cannot be created.
     bool Open(const std::string& path, StreamContainer container, LONG width, LONG height,
               int rateNum, int rateDen, REFERENCE_TIME frameDuration, std::string* error);
+    // The same, with messages calling the file name (a temporary file is named as the output it
+    // becomes).
+    bool Open(const std::string& path, const std::string& name, StreamContainer container,
+              LONG width, LONG height, int rateNum, int rateDen, REFERENCE_TIME frameDuration,
+              std::string* error);
 
     // Units wait until their presentation time is known (at most the reorder depth and the
     // length of a run of held pictures); E_FAIL when the first unit lacks an SPS or PPS, a unit's
