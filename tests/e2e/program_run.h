@@ -28,6 +28,21 @@ inline std::string ReadWholeFile(const std::string& path) {
     return text.str();
 }
 
+// This process's environment with extraEnvironment's "NAME=value" entries added to it, or in
+// place of its own entries of those names.
+inline std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extraEnvironment) {
+    std::vector<std::string> environment(extraEnvironment);
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& extra : extraEnvironment)
+            replaced |= entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
+        if (!replaced)
+            environment.push_back(entry);
+    }
+    return environment;
+}
+
 // Runs the program with args; its standard output and error go through files in folder (which
 // must exist). extraEnvironment entries ("NAME=value") replace or add to this process's ones.
 // user (when not -1) is the user and group id the program runs as, which needs root.
@@ -38,15 +53,7 @@ inline ProgramRun RunProgram(std::vector<std::string> args, const std::string& f
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> environment(extraEnvironment);
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        bool replaced = false;
-        for (const std::string& extra : extraEnvironment)
-            replaced |= entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
-        if (!replaced)
-            environment.push_back(entry);
-    }
+    std::vector<std::string> environment = EnvironmentWith(extraEnvironment);
     std::vector<char*> envp;
     for (std::string& e : environment)
         envp.push_back(e.data());

@@ -59,6 +59,27 @@ std::string BFrameSettings() {
     });
 }
 
+// ffprobe's start times and duration of a file's format and first video stream, as
+// "format.duration", "stream.start_time" and so on.
+std::map<std::string, std::string> ProbeTimes(const std::string& file, const TempDir& dir) {
+    const ProcessRun run = host_test::RunProcess(
+        {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+         "format=start_time,duration:stream=start_time", "-of", "compact", file},
+        dir);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::map<std::string, std::string> values;
+    for (const std::string& line : host_test::Lines(run.out)) {
+        std::istringstream fields(line);
+        std::string section, field;
+        std::getline(fields, section, '|');
+        while (std::getline(fields, field, '|')) {
+            const size_t equals = field.find('=');
+            values[section + "." + field.substr(0, equals)] = field.substr(equals + 1);
+        }
+    }
+    return values;
+}
+
 class EncoderHostTest : public ::testing::Test {
 protected:
     ProcessRun Program(std::vector<std::string> args) {
@@ -104,6 +125,8 @@ TEST_F(EncoderHostTest, EncodesTheClipFromEveryInputFormatIntoEveryStreamFile) {
     }
 }
 
+// Shown in display order from 0, as ffmpeg and the x264 tool write them: the units decoded before
+// the first picture shown at negative times, and a file as long as its pictures.
 TEST_F(EncoderHostTest, BFrameStreamsPlayInDisplayOrder) {
     host_test::WriteAll(Path("bframes.xml"), BFrameSettings());
     for (const char* output : {"b.264", "b.mp4", "b.mkv"}) {
@@ -118,12 +141,21 @@ TEST_F(EncoderHostTest, BFrameStreamsPlayInDisplayOrder) {
         EXPECT_EQ(host_test::FfmpegPictureMd5s(Path(container), m_dir), direct);
         const std::vector<long long> shown = host_test::ProbeFrameTimes(Path(container), m_dir);
         ASSERT_EQ(shown.size(), static_cast<size_t>(kPictures));
+        EXPECT_EQ(shown[0], 0);
         for (size_t k = 1; k < shown.size(); ++k)
             EXPECT_EQ(shown[k] - shown[k - 1], shown[1] - shown[0]) << k;
         EXPECT_GT(shown[1], shown[0]);
+        std::map<std::string, std::string> times = ProbeTimes(Path(container), m_dir);
+        EXPECT_EQ(times["stream.start_time"], "0.000000");
+        EXPECT_EQ(times["format.start_time"], "0.000000");
+        EXPECT_EQ(times["format.duration"], "0.400000"); // 10 pictures at 25 a second
         const std::vector<host_test::ProbedPacket> packets =
             host_test::ProbePackets(Path(container), m_dir);
         ASSERT_EQ(packets.size(), static_cast<size_t>(kPictures));
+        if (std::string(container) == "b.mp4") { // MP4 keeps decoding times
+            EXPECT_EQ(packets[0].pts, 0);
+            EXPECT_LT(packets[0].dts, 0);
+        }
         int keys = 0;
         bool reordered = false;
         for (size_t k = 0; k < packets.size(); ++k) {
@@ -133,57 +165,6 @@ TEST_F(EncoderHostTest, BFrameStreamsPlayInDisplayOrder) {
         EXPECT_EQ(keys, 2); // pictures 0 and 5
         EXPECT_TRUE(reordered) << "no B-frame came out of the encoder";
     }
-}
-
-// ffprobe's start times and duration of a file's format and first video stream, as
-// "format.duration", "stream.start_time" and so on.
-std::map<std::string, std::string> ProbeTimes(const std::string& file, const TempDir& dir) {
-    const ProcessRun run = host_test::RunProcess(
-        {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-         "format=start_time,duration:stream=start_time", "-of", "compact", file},
-        dir);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    std::map<std::string, std::string> values;
-    for (const std::string& line : host_test::Lines(run.out)) {
-        std::istringstream fields(line);
-        std::string section, field;
-        std::getline(fields, section, '|');
-        while (std::getline(fields, field, '|')) {
-            const size_t equals = field.find('=');
-            values[section + "." + field.substr(0, equals)] = field.substr(equals + 1);
-        }
-    }
-    return values;
-}
-
-// As ffmpeg and the x264 tool write them: the first picture shown at 0, the units decoded before
-// it at negative times, and a file as long as its pictures.
-TEST_F(EncoderHostTest, BFrameStreamsInContainersStartAtTheirFirstPicture) {
-    host_test::WriteAll(Path("bframes.xml"), BFrameSettings());
-    for (const char* output : {"b.264", "b.mp4", "b.mkv"}) {
-        const ProcessRun run = Program({"encode", host_test::FixturePath(kClip), Path(output),
-                                        "--settings", Path("bframes.xml")});
-        ASSERT_EQ(run.exitCode, 0) << run.err;
-    }
-    const std::vector<std::string> direct = host_test::FfmpegPictureMd5s(Path("b.264"), m_dir);
-    ASSERT_EQ(direct.size(), static_cast<size_t>(kPictures));
-    for (const char* container : {"b.mp4", "b.mkv"}) {
-        SCOPED_TRACE(container);
-        std::map<std::string, std::string> times = ProbeTimes(Path(container), m_dir);
-        EXPECT_EQ(times["stream.start_time"], "0.000000");
-        EXPECT_EQ(times["format.start_time"], "0.000000");
-        EXPECT_EQ(times["format.duration"], "0.400000"); // 10 pictures at 25 a second
-        const std::vector<long long> shown = host_test::ProbeFrameTimes(Path(container), m_dir);
-        ASSERT_FALSE(shown.empty());
-        EXPECT_EQ(shown[0], 0);
-        EXPECT_EQ(host_test::FfmpegPictureMd5s(Path(container), m_dir), direct);
-    }
-    // MP4 keeps decoding times: the first is before the first picture's presentation.
-    const std::vector<host_test::ProbedPacket> packets =
-        host_test::ProbePackets(Path("b.mp4"), m_dir);
-    ASSERT_FALSE(packets.empty());
-    EXPECT_EQ(packets[0].pts, 0);
-    EXPECT_LT(packets[0].dts, 0);
 }
 
 TEST_F(EncoderHostTest, TwoPassesFromOneDocument) {

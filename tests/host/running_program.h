@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/program_run.h"
 #include "host_test_support.h"
 #include <dirent.h>
 
@@ -27,16 +28,7 @@ public:
         for (std::string& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        std::vector<std::string> environment(extraEnvironment);
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            bool replaced = false;
-            for (const std::string& extra : extraEnvironment)
-                replaced |=
-                    entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
-            if (!replaced)
-                environment.push_back(entry);
-        }
+        std::vector<std::string> environment = e2e::EnvironmentWith(extraEnvironment);
         std::vector<char*> envp;
         for (std::string& e : environment)
             envp.push_back(e.data());

@@ -18,6 +18,17 @@ using host_test::ProcessRun;
 
 const char kEarlier[] = "an earlier output";
 
+// The start defaults in a rate-control mode of two-pass encoding with its statistics file.
+std::string PassSettings(LONG mode, const std::string& statistics) {
+    const std::u16string path = KorvanToWide(CP_UTF8, statistics);
+    return host_test::StartDefaultsWith([&](KorvanAVCEncoderEUProfile& p) {
+        p.eRCRateControlMode.value = mode;
+        p.eRCRateControlMode.flag = 1;
+        p.wsRCIntermeiateFile.value = path;
+        p.wsRCIntermeiateFile.flag = 1;
+    });
+}
+
 class WholeOutputsTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(Program({"register"}).exitCode, 0); }
@@ -49,14 +60,7 @@ TEST_F(WholeOutputsTest, AFailedRunLeavesNoOutputAndAnEarlierOneAsItWas) {
     host_test::WriteAll(Path("cut.y4m"), whole.substr(0, whole.size() * 59 / 100));
     // A second pass whose statistics the encoder refuses.
     host_test::WriteAll(Path("bad.stats"), "no statistics of a first pass");
-    const std::u16string statistics = KorvanToWide(CP_UTF8, Path("bad.stats"));
-    host_test::WriteAll(Path("second.xml"),
-                        host_test::StartDefaultsWith([&](KorvanAVCEncoderEUProfile& p) {
-                            p.eRCRateControlMode.value = 400;
-                            p.eRCRateControlMode.flag = 1;
-                            p.wsRCIntermeiateFile.value = statistics;
-                            p.wsRCIntermeiateFile.flag = 1;
-                        }));
+    host_test::WriteAll(Path("second.xml"), PassSettings(400, Path("bad.stats")));
     const std::string stream = host_test::FfmpegClip(m_dir, "in.264", "176x144", 20);
     // Files of at most 2 KiB (512-byte blocks), writes past that failing with EFBIG.
     const std::string smallFiles = "ulimit -f 4; trap '' XFSZ";
@@ -119,14 +123,7 @@ TEST_F(WholeOutputsTest, PermissionsAreThoseOfAPlainCreateOrOfTheFileReplaced) {
     const std::string clip = host_test::FixturePath("testsrc_64x48.y4m");
     const std::string stream = host_test::FixturePath("high_qcif.264");
     // A first pass on its own writes only its statistics file.
-    const std::u16string statistics = KorvanToWide(CP_UTF8, Path("first.stats"));
-    host_test::WriteAll(Path("first.xml"),
-                        host_test::StartDefaultsWith([&](KorvanAVCEncoderEUProfile& p) {
-                            p.eRCRateControlMode.value = 300;
-                            p.eRCRateControlMode.flag = 1;
-                            p.wsRCIntermeiateFile.value = statistics;
-                            p.wsRCIntermeiateFile.flag = 1;
-                        }));
+    host_test::WriteAll(Path("first.xml"), PassSettings(300, Path("first.stats")));
     struct Case {
         const char* output; // the file whose permissions count
         std::vector<std::string> args;
