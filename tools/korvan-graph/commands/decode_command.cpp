@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "commands/command_usage.h"
 #include "commands/host_commands.h"
 #include "commands/interrupted_run.h"
 #include "decode/decode_graph.h"
@@ -124,8 +125,7 @@ int RunDecodeCommand(const Arguments& args) {
     std::string error;
     if (!ParseOptions(args, &options, &error)) {
         PrintError(error);
-        std::fprintf(stderr,
-                     "usage: korvan-graph decode IN OUT [--format yv12|yuy2|rgb32|rgb24]\n");
+        PrintUsageHint("decode");
         return 2;
     }
     InstallInterruptHandlers();
@@ -151,14 +151,10 @@ int RunDecodeCommand(const Arguments& args) {
         return 1;
     }
     file.SetFieldOrder(info.fieldOrder);
-    std::string module;
-    bool registeredNow = false;
-    if (!FindModule(&module, &error) || !EnsureModuleRegistered(module, &registeredNow, &error)) {
+    if (!PrepareModule(&error)) {
         PrintError(error);
         return 1;
     }
-    if (registeredNow)
-        std::fprintf(stderr, "korvan-graph: registered %s\n", module.c_str());
 
     CComScope com;
     DecodeOutcome outcome;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "commands/command_usage.h"
 #include "commands/host_commands.h"
 #include "commands/interrupted_run.h"
 #include "commands/status_line.h"
@@ -31,11 +32,6 @@ extern "C" {
 
 namespace korvan::host {
 namespace {
-
-constexpr char kUsage[] =
-    "usage: korvan-graph encode IN.(y4m|yuv) OUT.(264|h264|mp4|mkv) [--settings FILE.xml] "
-    "[--two-pass] [--input-format i420|yv12|yuy2|rgb24|rgb32] [--top-down] "
-    "[--size WxH --fps N/D (raw .yuv input)]";
 
 // The rate-control modes of two-pass encoding.
 constexpr LONG kFirstPass = 300;
@@ -204,7 +200,8 @@ double KilobitsPerSecond(int64_t bytes, int64_t pictures, REFERENCE_TIME frameDu
     return seconds > 0 ? bytes * 8 / seconds / 1000 : 0.0;
 }
 
-// The input opened afresh (each pass reads it from the start).
+// The input, opened once: a pipe cannot be opened again, and a second pass reads the same opened
+// file again from its start.
 bool OpenInput(const EncodeOptions& o, std::unique_ptr<CYuvPictureReader>* reader,
                YuvVideoInfo* info, std::string* error) {
     auto file = std::make_unique<CYuvFileReader>();
@@ -259,15 +256,13 @@ struct PassReport {
     bool interrupted = false; // ended early by a signal; the pictures before are in the output
 };
 
-// One run of the graph: the input from its start through a new encoder given settings (none:
-// its own defaults) into output (prepared once the encoder took the settings; committing it is
-// the caller's), or nowhere (null). false with *error (one line) on any failure.
-bool RunPass(const EncodeOptions& o, const std::string* settings, const char* label,
-             CPendingOutput* output, PassReport* report, std::string* error) {
-    std::unique_ptr<CYuvPictureReader> reader;
-    YuvVideoInfo info;
-    if (!OpenInput(o, &reader, &info, error))
-        return false;
+// One run of the graph: the pictures of reader (info: what its file states) through a new
+// encoder given settings (none: its own defaults) into output (prepared once the encoder took
+// the settings; committing it is the caller's), or nowhere (null). false with *error (one line)
+// on any failure.
+bool RunPass(const EncodeOptions& o, CYuvPictureReader* reader, const YuvVideoInfo& info,
+             const std::string* settings, const char* label, CPendingOutput* output,
+             PassReport* report, std::string* error) {
     ComRef<IBaseFilter> encoder;
     HRESULT hr = CreateKorvanEncoder(&encoder);
     if (FAILED(hr)) {
@@ -289,7 +284,7 @@ bool RunPass(const EncodeOptions& o, const std::string* settings, const char* la
         CStatusLine status;
         EncodeRequest request;
         request.types = reader->Types();
-        request.reader = reader.get();
+        request.reader = reader;
         request.sampleSize = static_cast<LONG>(reader->SampleBytes());
         request.encoder = encoder.Get();
         request.sink = sink.get();
@@ -390,7 +385,7 @@ int RunEncodeCommand(const Arguments& args) {
     std::string error;
     if (!ParseOptions(args, &o, &error)) {
         PrintError(error);
-        std::fprintf(stderr, "%s\n", kUsage);
+        PrintUsageHint("encode");
         return 2;
     }
     InstallInterruptHandlers();
@@ -398,11 +393,13 @@ int RunEncodeCommand(const Arguments& args) {
     av_log_set_level(AV_LOG_QUIET);
 
     // The input and the settings are checked before anything is created or written.
-    std::unique_ptr<CYuvPictureReader> probe;
+    std::unique_ptr<CYuvPictureReader> input;
     YuvVideoInfo info;
-    if (!OpenInput(o, &probe, &info, &error))
+    if (!OpenInput(o, &input, &info, &error))
         return Fail(error);
-    probe.reset();
+    if (o.twoPass && !input->CanRewind())
+        return Fail(o.input + " cannot be read twice (a pipe is read only once), and --two-pass "
+                              "reads it twice: give a file");
     if (IsSameFile(o.input, o.output))
         return Fail(o.output + " is the input file: give another output file");
     std::string settings;
@@ -461,7 +458,7 @@ int RunEncodeCommand(const Arguments& args) {
             !RewritePassSettings(settings, kSecondPass, wideStatistics, &secondText, &error))
             return Fail((haveSettings ? o.settingsFile : std::string("the settings")) + ": " +
                         error);
-        if (!RunPass(o, &firstText, "first pass: ", nullptr, &first, &error))
+        if (!RunPass(o, input.get(), info, &firstText, "first pass: ", nullptr, &first, &error))
             return Fail(error);
         if (first.interrupted || InterruptRequested())
             return ReportInterrupted(first.pictures, kFirstPassInterrupted);
@@ -471,7 +468,8 @@ int RunEncodeCommand(const Arguments& args) {
             return Fail(error);
         if (ourStatistics)
             statisticsGuard.Keep(statisticsPath);
-        if (!RunPass(o, &secondText, "second pass: ", &output, &second, &error))
+        if (!input->Rewind(&error) ||
+            !RunPass(o, input.get(), info, &secondText, "second pass: ", &output, &second, &error))
             return Fail(error);
     } else {
         const bool firstPassOnly = haveSettings && (document.rateControlMode == kFirstPass ||
@@ -499,7 +497,7 @@ int RunEncodeCommand(const Arguments& args) {
                                          &error))
                     return Fail(o.settingsFile + ": " + error);
             }
-            if (!RunPass(o, &firstText, "", nullptr, &second, &error))
+            if (!RunPass(o, input.get(), info, &firstText, "", nullptr, &second, &error))
                 return Fail(error);
             if (second.interrupted || InterruptRequested())
                 return ReportInterrupted(second.pictures, kFirstPassInterrupted);
@@ -511,7 +509,8 @@ int RunEncodeCommand(const Arguments& args) {
                         KorvanToNarrow(CP_UTF8, document.statisticsPath).c_str(), o.output.c_str());
             return 0;
         }
-        if (!RunPass(o, haveSettings ? &settings : nullptr, "", &output, &second, &error))
+        if (!RunPass(o, input.get(), info, haveSettings ? &settings : nullptr, "", &output, &second,
+                     &error))
             return Fail(error);
     }
     if (second.interrupted) {
