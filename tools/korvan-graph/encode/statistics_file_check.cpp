@@ -102,41 +102,42 @@ bool CheckStatisticsFileWritable(const std::string& path, std::string* error) {
 }
 
 bool CheckStatisticsFileReadable(const std::string& path, const StatisticsInput& input,
-                                 std::string* error) {
+                                 std::string* error, const std::string& shownAs) {
+    const std::string& name = shownAs.empty() ? path : shownAs;
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
-        *error = Named(path) + " cannot be read: " + std::strerror(errno);
+        *error = Named(name) + " cannot be read: " + std::strerror(errno);
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        *error = Named(path) + " is not a file";
+        *error = Named(name) + " is not a file";
         return false;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        *error = Named(path) + " cannot be read: " + std::strerror(errno);
+        *error = Named(name) + " cannot be read: " + std::strerror(errno);
         return false;
     }
     const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in),
                                   std::istreambuf_iterator<char>()};
     if (bytes.empty()) {
-        *error = Named(path) + " is empty";
+        *error = Named(name) + " is empty";
         return false;
     }
     if (bytes.size() < kHeaderBytes ||
         std::memcmp(bytes.data(), &PassStatsFileHeaderGuid, kHeaderBytes) != 0) {
-        *error = Named(path) +
+        *error = Named(name) +
                  " is not a statistics file of this encoder (it does not begin with their header)";
         return false;
     }
     bool whole = false, negative = false;
     const size_t framed = FramedRecords(bytes, &whole, &negative);
     if (framed == 0 && whole) {
-        *error = Named(path) + " holds no statistics (only its header)";
+        *error = Named(name) + " holds no statistics (only its header)";
         return false;
     }
     if (!whole) {
-        *error = Named(path) + " is damaged: record " + std::to_string(framed + 1) +
+        *error = Named(name) + " is damaged: record " + std::to_string(framed + 1) +
                  (negative ? " states a length below 0" : " breaks off where the file ends");
         return false;
     }
@@ -145,7 +146,7 @@ bool CheckStatisticsFileReadable(const std::string& path, const StatisticsInput&
     CAVCPassStatsFile file;
     const std::u16string wide = KorvanToWide(CP_UTF8, path);
     if (FAILED(file.Open(CAVCPassStatsFile::kModeRead, wide.c_str()))) {
-        *error = Named(path) + " cannot be opened by the encoder's statistics reader";
+        *error = Named(name) + " cannot be opened by the encoder's statistics reader";
         return false;
     }
     std::string text;
@@ -156,30 +157,30 @@ bool CheckStatisticsFileReadable(const std::string& path, const StatisticsInput&
         text += file.Buffer();
     }
     if (read < framed) {
-        *error = Named(path) + " is damaged: record " + std::to_string(read + 1) + " of " +
+        *error = Named(name) + " is damaged: record " + std::to_string(read + 1) + " of " +
                  std::to_string(framed) + " cannot be read";
         return false;
     }
 
     long width = 0, height = 0;
     if (!OptionsSize(text, &width, &height)) {
-        *error = Named(path) + " holds no encoder statistics (they do not begin with the "
+        *error = Named(name) + " holds no encoder statistics (they do not begin with the "
                                "encoder's options line)";
         return false;
     }
     if (width != input.width || height != input.height) {
-        *error = Named(path) + " is of pictures of " + std::to_string(width) + "x" +
+        *error = Named(name) + " is of pictures of " + std::to_string(width) + "x" +
                  std::to_string(height) + "; the input's are " + std::to_string(input.width) + "x" +
                  std::to_string(input.height);
         return false;
     }
     const int64_t pictures = PictureLines(text);
     if (pictures == 0) {
-        *error = Named(path) + " holds the statistics of no picture";
+        *error = Named(name) + " holds the statistics of no picture";
         return false;
     }
     if (input.pictures > 0 && pictures != input.pictures) {
-        *error = Named(path) + " holds the statistics of " + std::to_string(pictures) +
+        *error = Named(name) + " holds the statistics of " + std::to_string(pictures) +
                  " pictures; the input has " + std::to_string(input.pictures);
         return false;
     }

@@ -28,8 +28,10 @@ struct StatisticsInput {
 // Before a second pass reads path: false with *error when it is missing or unreadable, empty,
 // no statistics file of this encoder (another header), damaged (a record breaks off, has a
 // length below 0, or cannot be read), holds no statistics, or the statistics of other pictures
-// (another size, or another number of pictures when both are known). Nothing is changed.
+// (another size, or another number of pictures when both are known). Nothing is changed. The
+// error names the file shownAs (path when empty): a file still written under another name is
+// named by the name it will have.
 bool CheckStatisticsFileReadable(const std::string& path, const StatisticsInput& input,
-                                 std::string* error);
+                                 std::string* error, const std::string& shownAs = std::string());
 
 } // namespace korvan::host
