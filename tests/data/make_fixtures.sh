@@ -132,6 +132,11 @@ ff -i "$out/edit_list_qcif.mp4" -f framemd5 "$out/edit_list_qcif.mp4.framemd5"
 ff -ss 0.88 -i "$tmp/gop.mp4" -c copy "$out/edit_list_end_qcif.mp4"
 ff -i "$out/edit_list_end_qcif.mp4" -f framemd5 "$out/edit_list_end_qcif.mp4.framemd5"
 
+# A stream with B pictures put into MP4 by stream copy: ffmpeg gives it an edit list that makes
+# its first two samples, the IDR picture and the P picture behind it, preroll; with three B
+# pictures between them in display order, they are the first and the fifth picture shown.
+ff -i "$out/bframes_qcif.264" -c copy -bitexact "$out/bframes_copy_qcif.mp4"
+
 # For the stream writers: adaptive B-frames with a B pyramid and an IDR picture every 5, so
 # display order restarts three times.
 encode bframes_idr_qcif qcif --profile high --bframes 3 --b-adapt 2 --b-pyramid normal \
@@ -150,7 +155,7 @@ for f in "$out"/*.264; do
     # shellcheck disable=SC2086
     ff -i "$f" -fps_mode passthrough $convert -f framemd5 "$f.framemd5"
 done
-for f in "$out/two_ids_qcif.mp4" "$out/aud_cut_qcif.mp4"; do
+for f in "$out/two_ids_qcif.mp4" "$out/aud_cut_qcif.mp4" "$out/bframes_copy_qcif.mp4"; do
     ff -i "$f" -fps_mode passthrough -f framemd5 "$f.framemd5"
 done
 # The decoder delivers pictures at the size it was connected with: the 352x288 pictures of this

@@ -254,6 +254,52 @@ TEST_F(StreamEventsTest, ParameterSetsSentOnceForEachOfTwoStreamsDecodeAsFfmpeg)
     }
 }
 
+// The access units of bframes_qcif.264 from time 0 on, the first two (the IDR picture and the P
+// picture behind it) preroll when asked: the samples a stream copy into MP4 makes of it.
+std::vector<SourceStep> BFrameUnits(bool firstTwoPreroll) {
+    const std::vector<AccessUnit> units = AccessUnits("bframes_qcif.264");
+    std::vector<SourceStep> steps;
+    for (size_t k = 0; k < units.size(); ++k) {
+        SourceStep step = Unit(units[k].bytes, static_cast<int>(k), units[k].idr);
+        step.preroll = firstTwoPreroll && k < 2;
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+// The pictures left out are those of the preroll samples, which with B pictures are not the
+// first ones shown, after a flush and at a new segment as at the start: pictures of the
+// segment before, which the decoder gives out only while it decodes the next one's preroll
+// samples, are shown.
+TEST_F(StreamEventsTest, PicturesOfPrerollSamplesAreLeftOutAcrossFlushesAndSegments) {
+    const std::vector<std::string> all = e2e::ReferenceMd5s("bframes_qcif.264");
+    const std::vector<std::string> copied = e2e::ReferenceMd5s("bframes_copy_qcif.mp4");
+    ASSERT_EQ(copied.size(), 10u);
+    for (const bool flush : {true, false}) {
+        SCOPED_TRACE(flush ? "flush" : "new segment");
+        TearDown();
+        m_source = nullptr;
+        m_sink = nullptr;
+        Build(AnnexBType());
+        std::vector<SourceStep> script = BFrameUnits(false);
+        if (flush) {
+            script.resize(6);
+            script.push_back(SourceStep::Flush());
+        }
+        script.push_back(SourceStep::NewSegment(0, 12 * kFrame));
+        for (const SourceStep& step : BFrameUnits(true))
+            script.push_back(step);
+        ASSERT_EQ(Play(std::move(script)), EC_COMPLETE);
+        if (flush) {
+            EXPECT_EQ(PictureMd5s(true), copied);
+        } else {
+            std::vector<std::string> expected = all;
+            expected.insert(expected.end(), copied.begin(), copied.end());
+            EXPECT_EQ(PictureMd5s(), expected);
+        }
+    }
+}
+
 // The connected output type of the decoder in a VIDEOINFOHEADER instead of its
 // VIDEOINFOHEADER2: the same pictures in another format block, as a renderer may ask for.
 CMediaType WithVideoInfoHeader(const AM_MEDIA_TYPE& connected) {
