@@ -4,6 +4,7 @@
 
 #include "avc_input_type.h"
 #include "decoder/h264_umc_decoder.h"
+#include "exact_sample.h"
 #include "h264_input_types.h"
 #include "scripted_kit.h"
 
@@ -216,6 +217,50 @@ TEST(H264Codec, EveryStartMakesANewDecoderAndKeepsTheCorrectorsState) {
     EXPECT_EQ(codec.GetCorrector().GetMode(), CVeltoH264StreamCorrector::kModeLengthPrefixed);
     EXPECT_EQ(codec.GetCorrector().GetNalLengthSize(), 2);
     EXPECT_EQ(codec.HasDecoder(), S_OK);
+}
+
+// Decoding can start at a sync point, or at a sample that opens with an I picture in the form
+// the input type gives: start codes, or length-prefixed units behind the avc1 sequence header.
+TEST(H264Codec, DecodingCanStartAtASyncPointOrAnIPicture) {
+    const std::vector<BYTE> iSlice = {0x01, 0xB0, 0x12, 0x34}, pSlice = {0x41, 0x9A, 0x02, 0x1F};
+    auto startCodes = [](const std::vector<BYTE>& unit) {
+        std::vector<BYTE> sample = {0, 0, 0, 1};
+        sample.insert(sample.end(), unit.begin(), unit.end());
+        return sample;
+    };
+    auto prefixed = [](const std::vector<BYTE>& unit) {
+        std::vector<BYTE> sample = {0, 0, 0, static_cast<BYTE>(unit.size())};
+        sample.insert(sample.end(), unit.begin(), unit.end());
+        return sample;
+    };
+    const struct {
+        const char* what;
+        CEMMediaType type;
+        std::vector<BYTE> (*form)(const std::vector<BYTE>&);
+    } inputs[] = {
+        {"start codes", H264InputType(), startCodes},
+        {"length-prefixed", Mpeg2InputType(kAvcSequenceHeader, 4), prefixed},
+    };
+    for (const auto& in : inputs) {
+        SCOPED_TRACE(in.what);
+        decoder_test::ScriptedH264Codec codec;
+        ASSERT_EQ(codec.SetMediaType(PINDIR_INPUT, &in.type), S_OK);
+        const struct {
+            std::vector<BYTE> bytes;
+            bool sync;
+            bool canStart;
+        } cases[] = {
+            {in.form(iSlice), false, true},
+            {in.form(pSlice), false, false},
+            {in.form(pSlice), true, true},
+            {{}, false, false},
+        };
+        for (const auto& c : cases) {
+            decoder_test::ExactSample sample(c.bytes, c.sync);
+            EXPECT_EQ(codec.CanStartDecodingAt(sample.get()), c.canStart)
+                << c.bytes.size() << " bytes, sync " << c.sync;
+        }
+    }
 }
 
 TEST(H264Codec, AcceptedFormatsAndFixedSettings) {
