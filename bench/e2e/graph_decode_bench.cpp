@@ -9,9 +9,9 @@
 
 #include "bench.h"
 #include "bench_stream.h"
-#include "decode_graph.h"
-#include "h264_media_types.h"
-#include "module_registration.h"
+#include "decode/decode_graph.h"
+#include "graph/module_registration.h"
+#include "media/h264_media_types.h"
 #include "platform/graph/com_activation.h"
 #include "rate_reporter.h"
 #include "support/temp_registry.h"

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <vector>
 
-#include "completing_renderer.h"
+#include "graph/completing_renderer.h"
 #include "platform/dshow/base_filter.h"
 #include "platform/dshow/input_pin.h"
 

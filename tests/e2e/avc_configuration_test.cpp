@@ -2,7 +2,7 @@
 // it offers for it: every parameter set of the record reaches the decoder's format block.
 #include <gtest/gtest.h>
 
-#include "h264_media_types.h"
+#include "media/h264_media_types.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "avformat_packet_reader.h"
-#include "decode_graph.h"
-#include "h264_media_types.h"
-#include "module_registration.h"
-#include "picture_sink.h"
+#include "decode/decode_graph.h"
+#include "decode/picture_sink.h"
+#include "graph/module_registration.h"
+#include "media/avformat_packet_reader.h"
+#include "media/h264_media_types.h"
 #include "platform/graph/com_activation.h"
 #include "platform/win32/code_pages.h"
 #include "platform/win32/module_loader.h"

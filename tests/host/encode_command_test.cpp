@@ -2,15 +2,15 @@
 // input, bad settings documents and wrong usage, each one line on stderr and a non-zero exit,
 // with nothing written. (Encodes that succeed are in encoder_e2e_test.cpp.)
 #include "e2e/e2e_support.h"
+#include "encode/settings_document.h"
 #include "encoder/encoder_interfaces.h"
 #include "encoder_settings/avc_settings.h"
 #include "encoder_settings/page_control.h"
+#include "graph/hresult_names.h"
 #include "host_test_support.h"
-#include "hresult_names.h"
 #include "platform/win32/code_pages.h"
 #include "platform/win32/registry.h"
 #include "props/dom_xml.h"
-#include "settings_document.h"
 #include "support/temp_registry.h"
 
 namespace {

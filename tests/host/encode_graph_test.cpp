@@ -2,14 +2,14 @@
 // pictures and hands on the access units of a committed x264 stream, timed and marked as the
 // encoder marks its samples. The graph must connect the three filters, run to the end and
 // write a file ffmpeg plays, and end with an error, not wait for ever, when the transform fails.
-#include "container_stream_file.h"
 #include "decoder/h264_test_streams.h"
-#include "encode_graph.h"
+#include "encode/container_stream_file.h"
+#include "encode/encode_graph.h"
+#include "encode/yuv_picture_reader.h"
 #include "host_test_support.h"
 #include "platform/graph/com_activation.h"
 #include "support/com_ptr.h"
 #include "support/copy_transform.h"
-#include "yuv_picture_reader.h"
 
 extern "C" {
 #include <libavutil/log.h>

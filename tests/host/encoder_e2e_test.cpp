@@ -5,19 +5,19 @@
 #include <cmath>
 
 #include "e2e/e2e_support.h"
-#include "encode_graph.h"
-#include "encoder_instance.h"
+#include "encode/encode_graph.h"
+#include "encode/encoder_instance.h"
+#include "encode/settings_document.h"
+#include "encode/yuv_picture_reader.h"
 #include "encoder_settings/avc_settings.h"
 #include "encoder_settings/page_control.h"
 #include "encoder_settings/profile_end_user.h"
 #include "encoder_settings/settings_registration.h"
-#include "h264_nal_units.h"
 #include "host_test_support.h"
+#include "media/h264_nal_units.h"
 #include "platform/win32/code_pages.h"
 #include "props/dom_xml.h"
-#include "settings_document.h"
 #include "support/temp_registry.h"
-#include "yuv_picture_reader.h"
 
 namespace {
 

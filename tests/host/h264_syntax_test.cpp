@@ -3,11 +3,11 @@
 // pictures (against libavcodec's own decoder), and the avcC record (against ffmpeg's).
 #include <algorithm>
 
-#include "avc_configuration.h"
 #include "decoder/h264_test_streams.h"
-#include "display_order.h"
-#include "h264_media_types.h"
 #include "host_test_support.h"
+#include "media/avc_configuration.h"
+#include "media/display_order.h"
+#include "media/h264_media_types.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

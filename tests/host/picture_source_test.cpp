@@ -1,12 +1,12 @@
 // The encode path's source: YUV4MPEG2 and raw I420 files read (and refused) as they should be,
 // and the pictures the source filter delivers into the test sink in every format, against
 // ffmpeg's own conversion of the same file (RGB) or the format's definition (the YUV layouts).
+#include "encode/yuv_picture_reader.h"
+#include "graph/packet_source_filter.h"
 #include "host_test_support.h"
-#include "packet_source_filter.h"
 #include "platform/graph/com_activation.h"
 #include "support/com_ptr.h"
 #include "support/test_sink.h"
-#include "yuv_picture_reader.h"
 
 namespace {
 

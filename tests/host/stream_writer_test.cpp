@@ -5,11 +5,11 @@
 // order, and the decoded pictures against ffmpeg's decode of the fixture itself.
 #include <algorithm>
 
-#include "container_stream_file.h"
 #include "decoder/h264_test_streams.h"
+#include "encode/container_stream_file.h"
+#include "encode/stream_writer_filter.h"
 #include "host_test_support.h"
 #include "platform/graph/com_activation.h"
-#include "stream_writer_filter.h"
 #include "support/com_ptr.h"
 #include "support/test_source.h"
 

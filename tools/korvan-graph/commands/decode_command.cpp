@@ -1,0 +1,194 @@
+// korvan-graph decode IN OUT [--format yv12|yuy2|rgb32|rgb24]: IN's H.264 video through the
+// module's decoder into OUT, a YUV4MPEG2 file (.y4m, YV12 pictures) or a raw file of pictures.
+#include <cstdio>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "commands/command_usage.h"
+#include "commands/host_commands.h"
+#include "decode/decode_graph.h"
+#include "graph/module_registration.h"
+#include "media/avformat_packet_reader.h"
+#include "media/h264_media_types.h"
+#include "platform/graph/com_activation.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace korvan::host {
+namespace {
+
+struct DecodeOptions {
+    std::string input;
+    std::string output;
+    PictureFormat format = PictureFormat::YV12;
+    CPictureFile::Container container = CPictureFile::Container::Raw;
+};
+
+bool EndsWith(const std::string& text, const char* suffix) {
+    const size_t n = std::strlen(suffix);
+    return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, suffix) == 0;
+}
+
+// false with *error for arguments that do not make a decode command.
+bool ParseOptions(const Arguments& args, DecodeOptions* options, std::string* error) {
+    std::vector<std::string> files;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string value;
+        if (a == "--format") {
+            if (i + 1 == args.size()) {
+                *error = "--format needs a value";
+                return false;
+            }
+            value = args[++i];
+        } else if (a.rfind("--format=", 0) == 0) {
+            value = a.substr(9);
+        } else if (a.rfind("--", 0) == 0) {
+            *error = "unknown option " + a;
+            return false;
+        } else {
+            files.push_back(a);
+            continue;
+        }
+        if (!ParsePictureFormat(value.c_str(), &options->format)) {
+            *error = "unknown format \"" + value + "\" (yv12, yuy2, rgb32 or rgb24)";
+            return false;
+        }
+    }
+    if (files.size() != 2) {
+        *error = "decode takes an input and an output file";
+        return false;
+    }
+    options->input = files[0];
+    options->output = files[1];
+    if (EndsWith(options->output, ".y4m")) {
+        if (options->format != PictureFormat::YV12) {
+            *error = "a .y4m file holds YV12 pictures: use --format yv12, or a raw output file";
+            return false;
+        }
+        options->container = CPictureFile::Container::Y4m;
+    }
+    return true;
+}
+
+// Frames and rate on one line of the terminal, rewritten in place.
+class CProgressLine {
+public:
+    CProgressLine() : m_terminal(isatty(STDERR_FILENO) == 1) {}
+    void Show(int64_t pictures, double seconds) {
+        if (!m_terminal)
+            return;
+        std::fprintf(stderr, "\r%lld pictures, %.1f fps ", static_cast<long long>(pictures),
+                     seconds > 0 ? pictures / seconds : 0.0);
+        std::fflush(stderr);
+        m_shown = true;
+    }
+    ~CProgressLine() {
+        if (m_shown)
+            std::fprintf(stderr, "\r\033[K");
+    }
+
+private:
+    bool m_terminal;
+    bool m_shown = false;
+};
+
+// Opening the output truncates it, so an output that is the input file itself (under any name)
+// would destroy the input before a single picture is read.
+bool IsSameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// What an output holds when the input ended early.
+std::string PicturesWritten(int64_t pictures, const std::string& output) {
+    if (pictures == 0)
+        return "no picture was written to " + output;
+    if (pictures == 1)
+        return "the 1 picture before that point was written to " + output;
+    return "the " + std::to_string(pictures) + " pictures before that point were written to " +
+           output;
+}
+
+class CComScope {
+public:
+    CComScope() { CoInitialize(nullptr); }
+    ~CComScope() { CoUninitialize(); }
+};
+
+} // namespace
+
+int RunDecodeCommand(const Arguments& args) {
+    DecodeOptions options;
+    std::string error;
+    if (!ParseOptions(args, &options, &error)) {
+        PrintError(error);
+        PrintUsageHint("decode");
+        return 2;
+    }
+    // libavformat here and libavcodec inside the module report every damaged unit on stderr;
+    // errors reach the user as this program's own one line instead.
+    av_log_set_level(AV_LOG_QUIET);
+
+    auto reader = std::make_unique<CAvFormatPacketReader>();
+    H264StreamInfo info;
+    if (!reader->Open(options.input, &info, &error)) {
+        PrintError(error);
+        return 1;
+    }
+    if (IsSameFile(options.input, options.output)) {
+        PrintError(options.output + " is the input file: give another output file");
+        return 1;
+    }
+    CPictureFile file;
+    if (!file.Open(options.output, options.container, &error)) {
+        PrintError(error);
+        return 1;
+    }
+    file.SetFieldOrder(info.fieldOrder);
+    if (!PrepareModule(&error)) {
+        PrintError(error);
+        return 1;
+    }
+
+    CComScope com;
+    DecodeOutcome outcome;
+    {
+        CProgressLine progress;
+        DecodeRequest request;
+        request.types = H264SourceTypes(info);
+        request.reader = std::move(reader);
+        request.sampleSize = SampleSizeFor(info.width, info.height);
+        request.format = options.format;
+        request.sink = &file;
+        request.progress = [&](int64_t pictures, double seconds) {
+            progress.Show(pictures, seconds);
+        };
+        outcome = RunDecodeGraph(std::move(request));
+    }
+    if (!outcome.ok) {
+        std::string message = options.input + ": " + outcome.error;
+        if (outcome.inputEndedEarly)
+            message += "; " + PicturesWritten(outcome.pictures, options.output);
+        PrintError(message);
+        return 1;
+    }
+    if (outcome.pictures == 0) {
+        PrintError(options.input + ": no picture could be decoded");
+        return 1;
+    }
+    std::printf("%s: %lld pictures of %dx%d decoded by %s into %s (%s, %s) in %.2f s, %.1f fps\n",
+                options.input.c_str(), static_cast<long long>(outcome.pictures),
+                static_cast<int>(outcome.layout.width), static_cast<int>(outcome.layout.height),
+                outcome.decoder.empty() ? "?" : outcome.decoder.c_str(), options.output.c_str(),
+                PictureFormatName(options.format),
+                options.container == CPictureFile::Container::Y4m ? "YUV4MPEG2" : "raw",
+                outcome.seconds, outcome.seconds > 0 ? outcome.pictures / outcome.seconds : 0.0);
+    return 0;
+}
+
+} // namespace korvan::host

@@ -1,0 +1,477 @@
+// korvan-graph encode IN OUT [--settings FILE.xml] [--two-pass] [--input-format F] [--top-down]
+// [--size WxH --fps N/D]: the pictures of a YUV4MPEG2 or raw I420 file through "Korvan Encoder"
+// into an H.264 stream: Annex B (.264, .h264), MP4 (.mp4) or Matroska (.mkv).
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "commands/command_usage.h"
+#include "commands/host_commands.h"
+#include "commands/status_line.h"
+#include "encode/container_stream_file.h"
+#include "encode/encode_graph.h"
+#include "encode/encoder_instance.h"
+#include "encode/settings_document.h"
+#include "encode/yuv_picture_reader.h"
+#include "graph/hresult_names.h"
+#include "platform/graph/com_activation.h"
+#include "platform/win32/code_pages.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace korvan::host {
+namespace {
+
+// The rate-control modes of two-pass encoding.
+constexpr LONG kFirstPass = 300;
+constexpr LONG kFastFirstPass = 350;
+constexpr LONG kSecondPass = 400;
+
+enum class OutputKind { AnnexB, Mp4, Matroska };
+
+struct EncodeOptions {
+    std::string input;
+    std::string output;
+    std::string settingsFile;
+    bool twoPass = false;
+    bool topDown = false;
+    SourceFormat format = SourceFormat::I420;
+    bool rawInput = false;
+    std::string size; // --size as given
+    std::string fps;  // --fps as given
+    YuvVideoInfo raw; // of a raw input: --size and --fps
+    OutputKind outputKind = OutputKind::AnnexB;
+};
+
+bool EndsWith(const std::string& text, const char* suffix) {
+    const size_t n = std::strlen(suffix);
+    return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, suffix) == 0;
+}
+
+bool ParseOptions(const Arguments& args, EncodeOptions* o, std::string* error) {
+    std::vector<std::string> files;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string a = args[i], value;
+        const size_t equals = a.find('=');
+        const bool inlineValue = a.rfind("--", 0) == 0 && equals != std::string::npos;
+        if (inlineValue) {
+            value = a.substr(equals + 1);
+            a = a.substr(0, equals);
+        }
+        auto takeValue = [&]() {
+            if (inlineValue)
+                return true;
+            if (i + 1 == args.size()) {
+                *error = a + " needs a value";
+                return false;
+            }
+            value = args[++i];
+            return true;
+        };
+        if (a == "--two-pass" || a == "--top-down") {
+            if (inlineValue) {
+                *error = a + " takes no value";
+                return false;
+            }
+            (a == "--two-pass" ? o->twoPass : o->topDown) = true;
+        } else if (a == "--settings") {
+            if (!takeValue())
+                return false;
+            o->settingsFile = value;
+        } else if (a == "--input-format") {
+            if (!takeValue())
+                return false;
+            if (!ParseSourceFormat(value, &o->format)) {
+                *error =
+                    "unknown input format \"" + value + "\" (i420, yv12, yuy2, rgb24 or rgb32)";
+                return false;
+            }
+        } else if (a == "--size" || a == "--fps") {
+            if (!takeValue())
+                return false;
+            (a == "--size" ? o->size : o->fps) = value;
+        } else if (a.rfind("--", 0) == 0) {
+            *error = "unknown option " + a;
+            return false;
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.size() != 2) {
+        *error = "encode takes an input and an output file";
+        return false;
+    }
+    o->input = files[0];
+    o->output = files[1];
+    if (EndsWith(o->input, ".yuv")) {
+        o->rawInput = true;
+        if (o->size.empty() || o->fps.empty()) {
+            *error = "a raw .yuv input needs --size WxH and --fps N/D";
+            return false;
+        }
+        if (!ParsePictureSize(o->size, &o->raw.width, &o->raw.height)) {
+            *error = "--size " + o->size + " is no picture size (WxH)";
+            return false;
+        }
+        if (!ParseFrameRate(o->fps, &o->raw.rateNum, &o->raw.rateDen)) {
+            *error = "--fps " + o->fps + " is no frame rate (N/D or N)";
+            return false;
+        }
+    } else if (EndsWith(o->input, ".y4m")) {
+        if (!o->size.empty() || !o->fps.empty()) {
+            *error = "--size and --fps are for raw .yuv input: a .y4m file states its own";
+            return false;
+        }
+    } else {
+        *error = "the input must be a .y4m or a raw .yuv file";
+        return false;
+    }
+    if (EndsWith(o->output, ".264") || EndsWith(o->output, ".h264"))
+        o->outputKind = OutputKind::AnnexB;
+    else if (EndsWith(o->output, ".mp4"))
+        o->outputKind = OutputKind::Mp4;
+    else if (EndsWith(o->output, ".mkv"))
+        o->outputKind = OutputKind::Matroska;
+    else {
+        *error = "the output must be a .264, .h264, .mp4 or .mkv file";
+        return false;
+    }
+    if (o->topDown && !IsRgbFormat(o->format)) {
+        *error = "--top-down is for the RGB input formats (rgb24, rgb32)";
+        return false;
+    }
+    return true;
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+bool ReadTextFile(const std::string& path, std::string* text, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    *text = content.str();
+    return true;
+}
+
+class CComScope {
+public:
+    CComScope() { CoInitialize(nullptr); }
+    ~CComScope() { CoUninitialize(); }
+};
+
+const char* OutputName(OutputKind kind) {
+    switch (kind) {
+    case OutputKind::AnnexB:
+        return "Annex B";
+    case OutputKind::Mp4:
+        return "MP4";
+    case OutputKind::Matroska:
+        return "Matroska";
+    }
+    return "?";
+}
+
+double KilobitsPerSecond(int64_t bytes, int64_t pictures, REFERENCE_TIME frameDuration) {
+    const double seconds = static_cast<double>(pictures) * frameDuration / 1e7;
+    return seconds > 0 ? bytes * 8 / seconds / 1000 : 0.0;
+}
+
+// The input, opened once: a pipe cannot be opened again, and a second pass reads the same opened
+// file again from its start.
+bool OpenInput(const EncodeOptions& o, std::unique_ptr<CYuvPictureReader>* reader,
+               YuvVideoInfo* info, std::string* error) {
+    auto file = std::make_unique<CYuvFileReader>();
+    YuvVideoInfo found;
+    if (o.rawInput) {
+        found = o.raw;
+        if (!file->OpenRaw(o.input, found, error))
+            return false;
+    } else if (!file->OpenY4m(o.input, &found, error)) {
+        return false;
+    }
+    if (found.width % 8 != 0 || found.height % 8 != 0) {
+        *error = o.input + ": pictures of " + std::to_string(found.width) + "x" +
+                 std::to_string(found.height) +
+                 " cannot be encoded: the encoder takes widths and heights that are multiples of 8";
+        return false;
+    }
+    if (FrameDurationFor(found.rateNum, found.rateDen) <= 100) {
+        *error = o.input + ": the frame rate " + std::to_string(found.rateNum) + "/" +
+                 std::to_string(found.rateDen) +
+                 " is too high for the encoder (above 100000 a second)";
+        return false;
+    }
+    *reader = std::make_unique<CYuvPictureReader>(std::move(file), found, o.format, o.topDown);
+    *info = found;
+    return true;
+}
+
+// The sink of the output file, created (or truncated) now.
+std::unique_ptr<IAccessUnitSink> OpenOutput(const EncodeOptions& o, const YuvVideoInfo& info,
+                                            std::string* error) {
+    if (o.outputKind == OutputKind::AnnexB) {
+        auto file = std::make_unique<CAnnexBStreamFile>();
+        if (!file->Open(o.output, error))
+            return nullptr;
+        return file;
+    }
+    auto file = std::make_unique<CContainerStreamFile>();
+    if (!file->Open(o.output,
+                    o.outputKind == OutputKind::Mp4 ? StreamContainer::Mp4
+                                                    : StreamContainer::Matroska,
+                    info.width, info.height, info.rateNum, info.rateDen,
+                    FrameDurationFor(info.rateNum, info.rateDen), error))
+        return nullptr;
+    return file;
+}
+
+struct PassReport {
+    int64_t pictures = 0;
+    StreamWriterCounts written;
+    double seconds = 0;
+};
+
+// One run of the graph: the pictures of reader (info: what its file states) through a new
+// encoder given settings (none: its own defaults) into the output file, created once the encoder
+// took the settings, or nowhere (discard). false with *error (one line) on any failure.
+bool RunPass(const EncodeOptions& o, CYuvPictureReader* reader, const YuvVideoInfo& info,
+             const std::string* settings, const char* label, bool discard, PassReport* report,
+             std::string* error) {
+    ComRef<IBaseFilter> encoder;
+    HRESULT hr = CreateKorvanEncoder(&encoder);
+    if (FAILED(hr)) {
+        *error = "cannot create Korvan Encoder (" + HResultText(hr) + ")";
+        return false;
+    }
+    if (settings && FAILED(hr = SetEncoderSettings(encoder.Get(), *settings))) {
+        *error = (o.settingsFile.empty() ? std::string("the settings") : o.settingsFile) +
+                 ": the encoder refuses the document (" + HResultText(hr) + ")";
+        return false;
+    }
+    std::unique_ptr<IAccessUnitSink> sink;
+    if (discard)
+        sink = std::make_unique<CDiscardingSink>();
+    else if (!(sink = OpenOutput(o, info, error)))
+        return false;
+    EncodeOutcome outcome;
+    {
+        CStatusLine status;
+        EncodeRequest request;
+        request.types = reader->Types();
+        request.reader = reader;
+        request.sampleSize = static_cast<LONG>(reader->SampleBytes());
+        request.encoder = encoder.Get();
+        request.sink = sink.get();
+        const REFERENCE_TIME duration = reader->FrameDuration();
+        request.progress = [&](int64_t pictures, const StreamWriterCounts& written,
+                               double seconds) {
+            char text[160];
+            int n = std::snprintf(text, sizeof(text), "%s%lld pictures, %.1f fps", label,
+                                  static_cast<long long>(pictures),
+                                  seconds > 0 ? pictures / seconds : 0.0);
+            if (written.units > 0 && n > 0 && static_cast<size_t>(n) < sizeof(text))
+                std::snprintf(text + n, sizeof(text) - static_cast<size_t>(n), ", %.0f kbit/s",
+                              KilobitsPerSecond(written.bytes, written.units, duration));
+            status.Show(text);
+        };
+        outcome = RunEncodeGraph(request);
+    }
+    const std::string picturesText = std::string(SourceFormatName(o.format)) + " pictures of " +
+                                     std::to_string(info.width) + "x" + std::to_string(info.height);
+    if (!outcome.ok) {
+        switch (outcome.failure) {
+        case EncodeFailure::Read:
+            *error =
+                reader->ErrorText().empty() ? o.input + ": " + outcome.error : reader->ErrorText();
+            break;
+        case EncodeFailure::Write:
+            *error =
+                sink->ErrorText().empty() ? o.output + ": " + outcome.error : sink->ErrorText();
+            break;
+        case EncodeFailure::SourceTypes:
+            *error = "the encoder refuses " + picturesText + " (" + HResultText(outcome.hr) + ")";
+            break;
+        case EncodeFailure::OutputTypes:
+            *error = "the encoder cannot open its output for " + picturesText +
+                     " with these settings (" + HResultText(outcome.hr) + ")";
+            break;
+        default:
+            *error = o.input + ": " + outcome.error;
+            break;
+        }
+        return false;
+    }
+    if (outcome.pictures == 0) {
+        *error = o.input + " holds no picture";
+        return false;
+    }
+    report->pictures = outcome.pictures;
+    report->written = outcome.written;
+    report->seconds = outcome.seconds;
+    return true;
+}
+
+// Removes a statistics file the program chose itself when it goes out of scope unkept.
+class CStatisticsFileGuard {
+public:
+    CStatisticsFileGuard(std::string path, bool ours) : m_path(std::move(path)), m_ours(ours) {}
+    ~CStatisticsFileGuard() {
+        if (m_ours)
+            unlink(m_path.c_str());
+    }
+
+private:
+    std::string m_path;
+    bool m_ours;
+};
+
+int Fail(const std::string& error) {
+    PrintError(error);
+    return 1;
+}
+
+} // namespace
+
+int RunEncodeCommand(const Arguments& args) {
+    EncodeOptions o;
+    std::string error;
+    if (!ParseOptions(args, &o, &error)) {
+        PrintError(error);
+        PrintUsageHint("encode");
+        return 2;
+    }
+    // libavformat reports on stderr; errors reach the user as this program's own one line.
+    av_log_set_level(AV_LOG_QUIET);
+
+    // The input and the settings are checked before anything is created or written.
+    std::unique_ptr<CYuvPictureReader> input;
+    YuvVideoInfo info;
+    if (!OpenInput(o, &input, &info, &error))
+        return Fail(error);
+    if (o.twoPass && !input->CanRewind())
+        return Fail(o.input + " cannot be read twice (a pipe is read only once), and --two-pass "
+                              "reads it twice: give a file");
+    if (IsSameFile(o.input, o.output))
+        return Fail(o.output + " is the input file: give another output file");
+    std::string settings;
+    SettingsDocumentInfo document;
+    const bool haveSettings = !o.settingsFile.empty();
+    if (haveSettings) {
+        if (IsSameFile(o.settingsFile, o.output))
+            return Fail(o.output + " is the settings file: give another output file");
+        if (!ReadTextFile(o.settingsFile, &settings, &error))
+            return Fail(error);
+        if (!InspectSettingsDocument(settings, &document, &error))
+            return Fail(o.settingsFile + " cannot be loaded: " + error);
+        if (!IsLoadableSettings(document.kind))
+            return Fail(o.settingsFile + " is a " + document.rootName +
+                        " document, an export form the encoder does not load: give a " +
+                        kLoadableSettingsForms +
+                        " document (korvan-graph settings "
+                        "KorvanEncoderPropertyPageControlStartDefaults prints one)");
+    }
+    if (!PrepareModule(&error))
+        return Fail(error);
+    CComScope com;
+
+    const REFERENCE_TIME frameDuration = FrameDurationFor(info.rateNum, info.rateDen);
+    PassReport first, second;
+    std::string statisticsPath;
+    if (o.twoPass) {
+        // One document for both passes: the given one, else the encoder's own start defaults.
+        if (!haveSettings) {
+            ComRef<IBaseFilter> encoder;
+            HRESULT hr = CreateKorvanEncoder(&encoder);
+            if (FAILED(hr))
+                return Fail("cannot create Korvan Encoder (" + HResultText(hr) + ")");
+            hr = GetEncoderSettings(encoder.Get(), "KorvanEncoderPropertyPageControlStartDefaults",
+                                    &settings);
+            if (FAILED(hr))
+                return Fail("the encoder gives no settings document (" + HResultText(hr) + ")");
+            if (!InspectSettingsDocument(settings, &document, &error))
+                return Fail("the encoder's own settings cannot be read: " + error);
+        }
+        const bool ourStatistics = document.statisticsPath.empty();
+        const std::u16string wideStatistics =
+            ourStatistics ? KorvanToWide(CP_UTF8, o.output + ".stats") : document.statisticsPath;
+        statisticsPath = KorvanToNarrow(CP_UTF8, wideStatistics);
+        std::string firstText, secondText;
+        const LONG firstMode =
+            document.rateControlMode == kFastFirstPass ? kFastFirstPass : kFirstPass;
+        if (!RewritePassSettings(settings, firstMode, wideStatistics, &firstText, &error) ||
+            !RewritePassSettings(settings, kSecondPass, wideStatistics, &secondText, &error))
+            return Fail((haveSettings ? o.settingsFile : std::string("the settings")) + ": " +
+                        error);
+        CStatisticsFileGuard guard(statisticsPath, ourStatistics);
+        if (!RunPass(o, input.get(), info, &firstText, "first pass: ", true, &first, &error))
+            return Fail(error);
+        if (!FileExists(statisticsPath))
+            return Fail("the first pass left no statistics file " + statisticsPath);
+        if (!input->Rewind(&error) ||
+            !RunPass(o, input.get(), info, &secondText, "second pass: ", false, &second, &error))
+            return Fail(error);
+    } else {
+        const bool firstPassOnly = haveSettings && (document.rateControlMode == kFirstPass ||
+                                                    document.rateControlMode == kFastFirstPass);
+        if (haveSettings && document.rateControlMode == kSecondPass) {
+            statisticsPath = KorvanToNarrow(CP_UTF8, document.statisticsPath);
+            if (statisticsPath.empty())
+                return Fail(o.settingsFile +
+                            " asks for a second pass but names no statistics file: use --two-pass");
+            if (!FileExists(statisticsPath))
+                return Fail(o.settingsFile + " asks for a second pass, but its statistics file \"" +
+                            statisticsPath +
+                            "\" does not exist: run its first pass, or use --two-pass");
+        }
+        if (!RunPass(o, input.get(), info, haveSettings ? &settings : nullptr, "", firstPassOnly,
+                     &second, &error))
+            return Fail(error);
+        if (firstPassOnly) {
+            std::printf("%s: %lld pictures analysed by Korvan Encoder in a first pass in %.2f s; "
+                        "statistics in %s, %s not written\n",
+                        o.input.c_str(), static_cast<long long>(second.pictures), second.seconds,
+                        KorvanToNarrow(CP_UTF8, document.statisticsPath).c_str(), o.output.c_str());
+            return 0;
+        }
+    }
+    if (second.written.units == 0)
+        return Fail(o.input + ": the encoder delivered no access unit");
+    const double seconds = first.seconds + second.seconds;
+    std::printf("%s: %lld %s pictures of %dx%d encoded by Korvan Encoder into %s (H.264, %s): "
+                "%lld access units, %lld key, %lld bytes, %.1f kbit/s at %d/%d fps, %s%.2f s, "
+                "%.1f fps\n",
+                o.input.c_str(), static_cast<long long>(second.pictures),
+                SourceFormatName(o.format), static_cast<int>(info.width),
+                static_cast<int>(info.height), o.output.c_str(), OutputName(o.outputKind),
+                static_cast<long long>(second.written.units),
+                static_cast<long long>(second.written.syncPoints),
+                static_cast<long long>(second.written.bytes),
+                KilobitsPerSecond(second.written.bytes, second.pictures, frameDuration),
+                info.rateNum, info.rateDen, o.twoPass ? "two passes in " : "in ", seconds,
+                seconds > 0 ? (first.pictures + second.pictures) / seconds : 0.0);
+    return 0;
+}
+
+} // namespace korvan::host

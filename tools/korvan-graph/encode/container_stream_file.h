@@ -1,0 +1,44 @@
+// CContainerStreamFile: an encoded H.264 stream written into an MP4 or Matroska file with
+// libavformat. The decoder configuration (avcC) is built from the SPS and PPS of the first access
+// unit, which must carry them; every access unit becomes one sample of length-prefixed NAL units.
+// Decoding times are the units' own times; presentation times follow the pictures' display order
+// (CDisplayOrder), delayed by the stream's reorder depth so that no picture is presented before
+// it is decoded. Sync points mark the key samples.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "encode/access_unit_sink.h"
+
+namespace korvan::host {
+
+enum class StreamContainer { Mp4, Matroska };
+
+class CContainerStreamFile : public IAccessUnitSink {
+public:
+    CContainerStreamFile();
+    ~CContainerStreamFile() override;
+    CContainerStreamFile(const CContainerStreamFile&) = delete;
+    CContainerStreamFile& operator=(const CContainerStreamFile&) = delete;
+
+    // Creates path for pictures of width x height at rateNum / rateDen pictures a second whose
+    // units are frameDuration (100-ns units) apart in decoding time. false with *error when the
+    // file cannot be created.
+    bool Open(const std::string& path, StreamContainer container, LONG width, LONG height,
+              int rateNum, int rateDen, REFERENCE_TIME frameDuration, std::string* error);
+
+    // Units wait until their presentation time is known (at most the reorder depth and the
+    // length of a run of held pictures); E_FAIL when the first unit lacks an SPS or PPS, a unit's
+    // headers cannot be read, decoding times do not increase, or the file cannot be written.
+    HRESULT Write(const AccessUnit& unit) override;
+    // Writes the waiting units and the file's index. E_FAIL also when no unit came at all.
+    HRESULT Finish() override;
+    std::string ErrorText() const override;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace korvan::host

@@ -1,0 +1,60 @@
+#include "graph/hresult_names.h"
+
+#include "graph/hresult_text.h"
+#include "platform/dshow/dshow.h"
+
+namespace korvan::host {
+namespace {
+
+#define KORVAN_RESULT(name)                                                                        \
+    { name, #name }
+const struct {
+    HRESULT hr;
+    const char* name;
+} kNames[] = {
+    KORVAN_RESULT(S_OK),
+    KORVAN_RESULT(S_FALSE),
+    KORVAN_RESULT(E_NOTIMPL),
+    KORVAN_RESULT(E_NOINTERFACE),
+    KORVAN_RESULT(E_POINTER),
+    KORVAN_RESULT(E_ABORT),
+    KORVAN_RESULT(E_FAIL),
+    KORVAN_RESULT(E_UNEXPECTED),
+    KORVAN_RESULT(E_ACCESSDENIED),
+    KORVAN_RESULT(E_OUTOFMEMORY),
+    KORVAN_RESULT(E_INVALIDARG),
+    KORVAN_RESULT(CLASS_E_NOAGGREGATION),
+    KORVAN_RESULT(CLASS_E_CLASSNOTAVAILABLE),
+    KORVAN_RESULT(REGDB_E_CLASSNOTREG),
+    KORVAN_RESULT(CO_E_DLLNOTFOUND),
+    KORVAN_RESULT(CO_E_ERRORINDLL),
+    KORVAN_RESULT(VFW_E_INVALIDMEDIATYPE),
+    KORVAN_RESULT(VFW_E_ALREADY_CONNECTED),
+    KORVAN_RESULT(VFW_E_NO_ACCEPTABLE_TYPES),
+    KORVAN_RESULT(VFW_E_NOT_CONNECTED),
+    KORVAN_RESULT(VFW_E_NO_ALLOCATOR),
+    KORVAN_RESULT(VFW_E_RUNTIME_ERROR),
+    KORVAN_RESULT(VFW_E_BUFFER_OVERFLOW),
+    KORVAN_RESULT(VFW_E_NOT_COMMITTED),
+    KORVAN_RESULT(VFW_E_SIZENOTSET),
+    KORVAN_RESULT(VFW_E_NOT_FOUND),
+    KORVAN_RESULT(VFW_E_CANNOT_CONNECT),
+    KORVAN_RESULT(VFW_E_NOT_STOPPED),
+    KORVAN_RESULT(VFW_E_WRONG_STATE),
+    KORVAN_RESULT(VFW_E_TYPE_NOT_ACCEPTED),
+    KORVAN_RESULT(VFW_E_SAMPLE_REJECTED),
+    KORVAN_RESULT(VFW_E_NOT_IN_GRAPH),
+    KORVAN_RESULT(VFW_E_INVALID_MEDIA_TYPE),
+};
+#undef KORVAN_RESULT
+
+} // namespace
+
+std::string HResultText(HRESULT hr) {
+    for (const auto& row : kNames)
+        if (row.hr == hr)
+            return HexResult(hr) + " " + row.name;
+    return HexResult(hr);
+}
+
+} // namespace korvan::host
