@@ -222,44 +222,41 @@ TEST(H264Codec, EveryStartMakesANewDecoderAndKeepsTheCorrectorsState) {
 // Decoding can start at a sync point, or at a sample that opens with an I picture in the form
 // the input type gives: start codes, or length-prefixed units behind the avc1 sequence header.
 TEST(H264Codec, DecodingCanStartAtASyncPointOrAnIPicture) {
-    const std::vector<BYTE> iSlice = {0x01, 0xB0, 0x12, 0x34}, pSlice = {0x41, 0x9A, 0x02, 0x1F};
-    auto startCodes = [](const std::vector<BYTE>& unit) {
-        std::vector<BYTE> sample = {0, 0, 0, 1};
-        sample.insert(sample.end(), unit.begin(), unit.end());
-        return sample;
-    };
-    auto prefixed = [](const std::vector<BYTE>& unit) {
-        std::vector<BYTE> sample = {0, 0, 0, static_cast<BYTE>(unit.size())};
-        sample.insert(sample.end(), unit.begin(), unit.end());
-        return sample;
-    };
+    // An I slice and a P slice, each behind a start code or a 4-byte length field.
     const struct {
         const char* what;
         CEMMediaType type;
-        std::vector<BYTE> (*form)(const std::vector<BYTE>&);
+        std::vector<BYTE> iSample, pSample;
     } inputs[] = {
-        {"start codes", H264InputType(), startCodes},
-        {"length-prefixed", Mpeg2InputType(kAvcSequenceHeader, 4), prefixed},
+        {"start codes",
+         H264InputType(),
+         {0x00, 0x00, 0x00, 0x01, 0x01, 0xB0, 0x12, 0x34},
+         {0x00, 0x00, 0x00, 0x01, 0x41, 0x9A, 0x02, 0x1F}},
+        {"length-prefixed",
+         Mpeg2InputType(kAvcSequenceHeader, 4),
+         {0x00, 0x00, 0x00, 0x04, 0x01, 0xB0, 0x12, 0x34},
+         {0x00, 0x00, 0x00, 0x04, 0x41, 0x9A, 0x02, 0x1F}},
     };
     for (const auto& in : inputs) {
         SCOPED_TRACE(in.what);
         decoder_test::ScriptedH264Codec codec;
         ASSERT_EQ(codec.SetMediaType(PINDIR_INPUT, &in.type), S_OK);
         const struct {
-            std::vector<BYTE> bytes;
+            const std::vector<BYTE>& bytes;
             bool sync;
             bool canStart;
         } cases[] = {
-            {in.form(iSlice), false, true},
-            {in.form(pSlice), false, false},
-            {in.form(pSlice), true, true},
-            {{}, false, false},
+            {in.iSample, false, true},
+            {in.pSample, false, false},
+            {in.pSample, true, true},
         };
         for (const auto& c : cases) {
             decoder_test::ExactSample sample(c.bytes, c.sync);
             EXPECT_EQ(codec.CanStartDecodingAt(sample.get()), c.canStart)
-                << c.bytes.size() << " bytes, sync " << c.sync;
+                << (c.bytes[4] == 0x01 ? "I" : "P") << " slice, sync " << c.sync;
         }
+        decoder_test::ExactSample empty(std::vector<BYTE>{}, false);
+        EXPECT_FALSE(codec.CanStartDecodingAt(empty.get()));
     }
 }
 
