@@ -75,6 +75,18 @@ public:
     IgnoreEngineLeaks& operator=(const IgnoreEngineLeaks&) = delete;
 };
 
+// What ffprobe reads of an Annex-B stream: the size and profile of its video stream (0 and
+// empty when it finds none), the pictures ffmpeg decodes (-1 when ffprobe cannot be run), and
+// ffmpeg's complaints when it decodes it.
+struct FfmpegView {
+    int width = 0;
+    int height = 0;
+    std::string profile;
+    int pictures = -1;
+    std::string errors;
+};
+FfmpegView FfmpegLook(const std::vector<uint8_t>& stream);
+
 // The bytes of a file, empty when it cannot be read.
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 bool FileExists(const std::string& path);
