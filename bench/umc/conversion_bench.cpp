@@ -6,6 +6,7 @@
 
 #include "bench.h"
 #include "bench_stream.h"
+#include "platform/ipp/primitive_table.h"
 #include "platform/umc/color_space_conversion.h"
 
 namespace umc_bench {
@@ -17,8 +18,9 @@ struct Target {
     UMC::ColorMatrix matrix;
 };
 
-// The decoder filter's output formats, and the path an HD stream (limited-range BT.709, the
-// matrix's own equations; BT.2020 and SMPTE 240M take the same) takes to RGB.
+// The decoder filter's output formats (an untagged stream is BT.601, which libyuv converts),
+// and the matrices that libyuv cannot hold and that take their own equations to RGB: an HD
+// stream's limited-range BT.709, BT.2020 and SMPTE 240M.
 const Target kTargets[] = {
     {"RGB32", UMC::RGB32, UMC::COLOR_MATRIX_BT601},
     {"RGB24", UMC::RGB24, UMC::COLOR_MATRIX_BT601},
@@ -26,6 +28,30 @@ const Target kTargets[] = {
     {"YV12", UMC::YV12, UMC::COLOR_MATRIX_BT601},
     {"RGB32_BT709", UMC::RGB32, UMC::COLOR_MATRIX_BT709},
     {"RGB24_BT709", UMC::RGB24, UMC::COLOR_MATRIX_BT709},
+    {"RGB32_BT2020", UMC::RGB32, UMC::COLOR_MATRIX_BT2020},
+    {"RGB24_BT2020", UMC::RGB24, UMC::COLOR_MATRIX_BT2020},
+    {"RGB32_SMPTE240M", UMC::RGB32, UMC::COLOR_MATRIX_SMPTE240M},
+    {"RGB24_SMPTE240M", UMC::RGB24, UMC::COLOR_MATRIX_SMPTE240M},
+};
+
+// The code path a conversion runs on: the one ippStaticInit chose, or a narrower one, as a
+// processor without AVX2 (or SSE2) would choose it.
+struct Path {
+    const char* suffix;
+    bool narrowed;
+    korvan_ipp::CpuFeatures features;
+};
+
+korvan_ipp::CpuFeatures Sse2Only() {
+    korvan_ipp::CpuFeatures f;
+    f.x86 = f.sse = f.sse2 = true;
+    return f;
+}
+
+const Path kPaths[] = {
+    {"", false, {}},
+    {"/sse2", true, Sse2Only()},
+    {"/plain", true, {}},
 };
 
 size_t OutputSize(UMC::ColorFormat format) {
@@ -34,7 +60,9 @@ size_t OutputSize(UMC::ColorFormat format) {
     return layout.size;
 }
 
-void Convert(benchmark::State& state, Target target) {
+void Convert(benchmark::State& state, Target target, Path path) {
+    if (path.narrowed)
+        korvan_ipp::SelectPath(path.features);
     std::vector<uint8_t> pixels = Picture1080p();
     UMC::VideoData src, dst;
     src.Init(kWidth, kHeight, UMC::YV12);
@@ -51,6 +79,8 @@ void Convert(benchmark::State& state, Target target) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dst.GetMappingSize()));
+    if (path.narrowed)
+        korvan_ipp::SelectPath(korvan_ipp::Features());
 }
 
 void Memcpy(benchmark::State& state, size_t bytes) {
@@ -67,8 +97,15 @@ void Memcpy(benchmark::State& state, size_t bytes) {
 
 void RegisterConversionBenchmarks() {
     for (const Target& t : kTargets) {
-        benchmark::RegisterBenchmark((std::string("Convert/") + t.name).c_str(), Convert, t)
-            ->Unit(benchmark::kMicrosecond);
+        // The narrower paths matter only where the kit's own routines convert.
+        const bool ownRoutines = t.matrix != UMC::COLOR_MATRIX_BT601;
+        for (const Path& p : kPaths) {
+            if (p.narrowed && !ownRoutines)
+                continue;
+            benchmark::RegisterBenchmark((std::string("Convert/") + t.name + p.suffix).c_str(),
+                                         Convert, t, p)
+                ->Unit(benchmark::kMicrosecond);
+        }
         benchmark::RegisterBenchmark((std::string("Memcpy/") + t.name).c_str(), Memcpy,
                                      OutputSize(t.format))
             ->Unit(benchmark::kMicrosecond);

@@ -7,6 +7,8 @@
 #include "platform/dshow/dshow_interfaces.h"
 #include "platform/dshow/unknown.h"
 
+#include <atomic>
+
 class CBasePin;
 
 class CBaseFilter : public CUnknown, public IBaseFilter {
@@ -63,7 +65,9 @@ public:
     IFilterGraph* GetFilterGraph() { return m_pGraph; }
 
 protected:
-    FILTER_STATE m_State = State_Stopped;
+    // Set under the filter lock; atomic because the streaming thread and
+    // GetState read it without that lock.
+    std::atomic<FILTER_STATE> m_State{State_Stopped};
     IReferenceClock* m_pClock = nullptr; // referenced
     REFERENCE_TIME m_tStart = 0;
     CLSID m_clsid;

@@ -3,14 +3,11 @@
 #include "platform/dshow/class_factory.h"
 #include "platform/dshow/dshow_guids.h"
 #include "platform/dshow/mem_allocator.h"
-#include "platform/dshow/registry_key.h"
 #include "platform/graph/filter_graph.h"
 #include "platform/graph/filter_mapper.h"
+#include "platform/graph/loaded_servers.h"
 
-#include <mutex>
 #include <new>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -26,43 +23,39 @@ const CFactoryTemplate kPlatformClasses[] = {
 };
 
 typedef HRESULT (*GetClassObjectFn)(REFCLSID, REFIID, void**);
-typedef HRESULT (*CanUnloadNowFn)();
 
-// Exports are looked up untyped; void(*)() is the neutral function type.
-template <class Fn> Fn Export(HMODULE module, const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
-struct LoadedServer {
-    std::u16string path;
-    HMODULE module;
-};
-
-std::mutex g_serversLock;
-std::vector<LoadedServer> g_servers;
 thread_local int t_initCount = 0;
 
-// The module of a registered class, loaded once per process.
-HRESULT LoadServer(REFCLSID rclsid, HMODULE& module) {
-    const std::u16string key = u"CLSID\\" + GuidText(rclsid) + u"\\InprocServer32";
-    RegistryKey server;
-    if (server.Open(HKEY_CLASSES_ROOT, key, KEY_READ) != ERROR_SUCCESS)
+// The class object of rclsid. A class of a loaded module comes with hold
+// holding that module; the caller keeps hold until it is done with the class
+// object, so that the module cannot go before the object it makes exists.
+HRESULT GetClassObject(REFCLSID rclsid, DWORD dwClsContext, REFIID riid, LPVOID* ppv,
+                       korvan::graph::ServerHold& hold) {
+    if (!ppv)
+        return E_POINTER;
+    *ppv = nullptr;
+    if (!(dwClsContext & CLSCTX_INPROC))
         return REGDB_E_CLASSNOTREG;
-    std::u16string path;
-    if (server.QueryString(nullptr, path, 4096) != ERROR_SUCCESS || path.empty())
-        return REGDB_E_CLASSNOTREG;
-
-    std::lock_guard<std::mutex> lock(g_serversLock);
-    for (const LoadedServer& loaded : g_servers)
-        if (loaded.path == path) {
-            module = loaded.module;
-            return S_OK;
-        }
-    module = LoadLibraryW(path.c_str());
-    if (!module)
-        return CO_E_DLLNOTFOUND;
-    g_servers.push_back({path, module});
-    return S_OK;
+    for (const CFactoryTemplate& entry : kPlatformClasses) {
+        if (!entry.IsClassID(rclsid))
+            continue;
+        auto* factory = new (std::nothrow) CClassFactory(&entry);
+        if (!factory)
+            return E_OUTOFMEMORY;
+        factory->AddRef();
+        const HRESULT hr = factory->QueryInterface(riid, ppv);
+        factory->Release();
+        return hr;
+    }
+    const HRESULT hr = hold.Acquire(rclsid);
+    if (FAILED(hr))
+        return hr;
+    // Exports are looked up untyped; void(*)() is the neutral function type.
+    auto getClassObject = reinterpret_cast<GetClassObjectFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(hold.Module(), "DllGetClassObject")));
+    if (!getClassObject)
+        return CO_E_ERRORINDLL;
+    return getClassObject(rclsid, riid, ppv);
 }
 
 } // namespace
@@ -81,30 +74,9 @@ STDAPI_(void) CoUninitialize() {
 }
 
 STDAPI CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID, REFIID riid, LPVOID* ppv) {
-    if (!ppv)
-        return E_POINTER;
-    *ppv = nullptr;
-    if (!(dwClsContext & CLSCTX_INPROC))
-        return REGDB_E_CLASSNOTREG;
-    for (const CFactoryTemplate& entry : kPlatformClasses) {
-        if (!entry.IsClassID(rclsid))
-            continue;
-        auto* factory = new (std::nothrow) CClassFactory(&entry);
-        if (!factory)
-            return E_OUTOFMEMORY;
-        factory->AddRef();
-        const HRESULT hr = factory->QueryInterface(riid, ppv);
-        factory->Release();
-        return hr;
-    }
-    HMODULE module = nullptr;
-    HRESULT hr = LoadServer(rclsid, module);
-    if (FAILED(hr))
-        return hr;
-    auto getClassObject = Export<GetClassObjectFn>(module, "DllGetClassObject");
-    if (!getClassObject)
-        return CO_E_ERRORINDLL;
-    return getClassObject(rclsid, riid, ppv);
+    // The class object handed out keeps its module loaded itself.
+    korvan::graph::ServerHold hold;
+    return GetClassObject(rclsid, dwClsContext, riid, ppv, hold);
 }
 
 STDAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid,
@@ -114,8 +86,11 @@ STDAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext
     *ppv = nullptr;
     if (pUnkOuter && !IsEqualGUID(riid, IID_IUnknown))
         return CLASS_E_NOAGGREGATION;
+    // Held until the factory's last release has returned: that release runs
+    // in the module too.
+    korvan::graph::ServerHold hold;
     void* object = nullptr;
-    HRESULT hr = CoGetClassObject(rclsid, dwClsContext, nullptr, IID_IClassFactory, &object);
+    HRESULT hr = GetClassObject(rclsid, dwClsContext, IID_IClassFactory, &object, hold);
     if (FAILED(hr))
         return hr;
     auto* factory = static_cast<IClassFactory*>(object);
@@ -125,25 +100,9 @@ STDAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext
 }
 
 STDAPI_(void) CoFreeUnusedLibraries() {
-    std::vector<HMODULE> unload;
-    {
-        std::lock_guard<std::mutex> lock(g_serversLock);
-        for (auto it = g_servers.begin(); it != g_servers.end();) {
-            auto canUnload = Export<CanUnloadNowFn>(it->module, "DllCanUnloadNow");
-            if (canUnload && canUnload() == S_OK) {
-                unload.push_back(it->module);
-                it = g_servers.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    // Outside the lock: the module's detach may run arbitrary code.
-    for (HMODULE module : unload)
-        FreeLibrary(module);
+    korvan::graph::FreeUnusedServers();
 }
 
 STDAPI_(DWORD) KorvanLoadedServerCount() {
-    std::lock_guard<std::mutex> lock(g_serversLock);
-    return static_cast<DWORD>(g_servers.size());
+    return korvan::graph::LoadedServerCount();
 }

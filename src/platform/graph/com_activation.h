@@ -3,8 +3,10 @@
 // mapper and the memory allocator are served in-process; every other class
 // comes from the module its HKEY_CLASSES_ROOT\CLSID\{clsid}\InprocServer32
 // names, loaded with LoadLibraryW and asked through DllGetClassObject. A
-// loaded module stays loaded until CoFreeUnusedLibraries finds that its
-// DllCanUnloadNow answers S_OK.
+// loaded module stays loaded until CoFreeUnusedLibraries finds no activation
+// under way in it and its DllCanUnloadNow answering S_OK: an activation holds
+// its module until the object exists or the activation failed. Any thread may
+// call any of these at any time.
 #pragma once
 
 #include "platform/win32/windows.h"
@@ -26,7 +28,8 @@ STDAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext
 // The class object (normally IID_IClassFactory) of rclsid.
 STDAPI CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved, REFIID riid,
                         LPVOID* ppv);
-// Unloads every loaded module whose DllCanUnloadNow answers S_OK.
+// Unloads every loaded module that no activation holds and whose
+// DllCanUnloadNow answers S_OK.
 STDAPI_(void) CoFreeUnusedLibraries();
 
 // Test view: the number of modules loaded through activation.

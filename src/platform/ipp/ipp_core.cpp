@@ -123,3 +123,7 @@ int KorvanIppStaticInitCalls() {
 const char* KorvanIppCodePath() {
     return korvan_ipp::Path().name;
 }
+
+KorvanIppPathLevel KorvanIppSelectedPathLevel() {
+    return korvan_ipp::Path().level;
+}

@@ -47,3 +47,15 @@ int ippGetNumCoresOnDie();
 // SSE2, "v8" SSSE3, "p8" SSE4.2, "e9" AVX, "l9" AVX2).
 int KorvanIppStaticInitCalls();
 const char* KorvanIppCodePath();
+
+// The selected path as a level, each including the instruction sets of those before it. The
+// decoding kit's own fast routines follow it, so that the module chooses its code once.
+enum KorvanIppPathLevel : int {
+    korvanIppPathPx = 0, // plain C: before ippStaticInit, or no SSE2
+    korvanIppPathW7,     // SSE2
+    korvanIppPathV8,     // SSSE3
+    korvanIppPathP8,     // SSE4.2
+    korvanIppPathE9,     // AVX
+    korvanIppPathL9,     // AVX2
+};
+KorvanIppPathLevel KorvanIppSelectedPathLevel();

@@ -33,13 +33,11 @@ void VectorSet(uint8_t value, uint8_t* dst, size_t len) {
     std::memset(dst, value, len);
 }
 
-constexpr PrimitiveTable kPlain{"px", PlainCopy, PlainSet};
+constexpr PrimitiveTable kPlain{"px", korvanIppPathPx, PlainCopy, PlainSet};
 constexpr PrimitiveTable kPaths[] = {
-    {"w7", VectorCopy, VectorSet}, // SSE2
-    {"v8", VectorCopy, VectorSet}, // SSSE3
-    {"p8", VectorCopy, VectorSet}, // SSE4.2
-    {"e9", VectorCopy, VectorSet}, // AVX
-    {"l9", VectorCopy, VectorSet}, // AVX2
+    {"w7", korvanIppPathW7, VectorCopy, VectorSet}, {"v8", korvanIppPathV8, VectorCopy, VectorSet},
+    {"p8", korvanIppPathP8, VectorCopy, VectorSet}, {"e9", korvanIppPathE9, VectorCopy, VectorSet},
+    {"l9", korvanIppPathL9, VectorCopy, VectorSet},
 };
 
 std::atomic<const PrimitiveTable*> g_path{&kPlain};

@@ -6,11 +6,13 @@
 #include <cstdint>
 
 #include "platform/ipp/cpu_features.h"
+#include "platform/ipp/ipp_core.h"
 
 namespace korvan_ipp {
 
 struct PrimitiveTable {
     const char* name;
+    KorvanIppPathLevel level;
     void (*copy)(const uint8_t* src, uint8_t* dst, size_t len);
     void (*set)(uint8_t value, uint8_t* dst, size_t len);
 };

@@ -103,6 +103,13 @@ int WriteRgb565(const YuvImage& s, const PictureTarget& d, std::vector<Ipp8u>&) 
 // Strips of an even number of rows, so that each strip starts on a chroma row.
 constexpr Ipp32s kStripRows = 16;
 
+// The three sample rows one picture row reads.
+struct RowSources {
+    const Ipp8u* y;
+    const Ipp8u* u;
+    const Ipp8u* v;
+};
+
 YuvImage StripOf(const YuvImage& s, Ipp32s row, Ipp32s rows) {
     YuvImage strip = s;
     strip.y += static_cast<ptrdiff_t>(row) * s.yPitch;
@@ -214,37 +221,38 @@ Ipp8u* PictureConverter::Scratch(std::vector<Ipp8u>& buffer, size_t bytes) {
 int PictureConverter::WriteOwnEquations(const YuvImage& s, const PictureTarget& d,
                                         ColorFormat format) {
     const RgbCoefficients k = RgbCoefficientsFor(s.matrix, s.range);
-    // RGB32 rows are written in place; the other formats are packed from 32-bit strips.
+    const YuvToRgbRows& rows = SelectedYuvToRgbRows();
+    auto rowOf = [&](Ipp32s r) {
+        return RowSources{s.y + static_cast<ptrdiff_t>(r) * s.yPitch,
+                          s.u + static_cast<ptrdiff_t>(r / 2) * s.uPitch,
+                          s.v + static_cast<ptrdiff_t>(r / 2) * s.vPitch};
+    };
+    // RGB32 and RGB24 rows are written in place.
+    if (format == RGB32 || format == RGB24) {
+        const YuvRowToRgb write = format == RGB32 ? rows.bgra : rows.bgr;
+        for (Ipp32s r = 0; r < s.height; ++r) {
+            const RowSources in = rowOf(r);
+            write(in.y, in.u, in.v, d.plane[0] + static_cast<ptrdiff_t>(r) * d.pitch[0], s.width,
+                  k);
+        }
+        return 0;
+    }
+    // The 16-bit formats are packed from 32-bit strips.
     const Ipp32s stripPitch = s.width * 4;
-    Ipp8u* strip =
-        format == RGB32 ? nullptr : Scratch(m_strip, static_cast<size_t>(stripPitch) * kStripRows);
+    Ipp8u* strip = Scratch(m_strip, static_cast<size_t>(stripPitch) * kStripRows);
     for (Ipp32s row = 0; row < s.height; row += kStripRows) {
-        const Ipp32s rows = std::min(kStripRows, s.height - row);
-        for (Ipp32s r = row; r < row + rows; ++r) {
-            Ipp8u* out = strip ? strip + static_cast<ptrdiff_t>(r - row) * stripPitch
-                               : d.plane[0] + static_cast<ptrdiff_t>(r) * d.pitch[0];
-            YuvRowToBgra(s.y + static_cast<ptrdiff_t>(r) * s.yPitch,
-                         s.u + static_cast<ptrdiff_t>(r / 2) * s.uPitch,
-                         s.v + static_cast<ptrdiff_t>(r / 2) * s.vPitch, out, s.width, k);
+        const Ipp32s count = std::min(kStripRows, s.height - row);
+        for (Ipp32s r = row; r < row + count; ++r) {
+            const RowSources in = rowOf(r);
+            rows.bgra(in.y, in.u, in.v, strip + static_cast<ptrdiff_t>(r - row) * stripPitch,
+                      s.width, k);
         }
-        if (!strip)
-            continue;
         Ipp8u* rgb = d.plane[0] + static_cast<ptrdiff_t>(row) * d.pitch[0];
-        int r = 0;
-        switch (format) {
-        case RGB24:
-            r = libyuv::ARGBToRGB24(strip, stripPitch, rgb, d.pitch[0], s.width, rows);
-            break;
-        case RGB565:
-            r = libyuv::ARGBToRGB565(strip, stripPitch, rgb, d.pitch[0], s.width, rows);
-            break;
-        case RGB555:
-            r = libyuv::ARGBToARGB1555(strip, stripPitch, rgb, d.pitch[0], s.width, rows);
-            break;
-        default:
-            r = -1;
-            break;
-        }
+        int r = -1;
+        if (format == RGB565)
+            r = libyuv::ARGBToRGB565(strip, stripPitch, rgb, d.pitch[0], s.width, count);
+        else if (format == RGB555)
+            r = libyuv::ARGBToARGB1555(strip, stripPitch, rgb, d.pitch[0], s.width, count);
         if (r)
             return r;
     }

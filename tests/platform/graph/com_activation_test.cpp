@@ -4,6 +4,7 @@
 #include "support/com_ptr.h"
 #include "support/temp_registry.h"
 #include "test_module_clsid.h"
+#include "test_module_registration.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@ namespace {
 
 using korvan::testing::ComPtr;
 using korvan::testing::TempRegistry;
-using korvan::testing::Widen;
 
 TEST(ComActivation, ServesThePlatformClassesInProcess) {
     struct Case {
@@ -85,15 +85,7 @@ TEST(ComActivation, InitialisationCountsPerThread) {
 // once nothing of it is alive.
 TEST(ComActivation, LoadsARegisteredModuleAndUnloadsItWhenUnused) {
     TempRegistry hive;
-    const std::u16string path = Widen(KORVAN_TEST_MODULE_PATH);
-    HMODULE module = LoadLibraryW(path.c_str());
-    ASSERT_NE(module, nullptr);
-    using Entry = HRESULT (*)();
-    auto registerServer = reinterpret_cast<Entry>(
-        reinterpret_cast<void (*)()>(GetProcAddress(module, "DllRegisterServer")));
-    ASSERT_NE(registerServer, nullptr);
-    ASSERT_EQ(registerServer(), S_OK);
-    FreeLibrary(module);
+    ASSERT_EQ(korvan::testing::RegisterTestModule(), S_OK);
 
     RegistryKey key;
     ASSERT_EQ(key.Open(HKEY_CLASSES_ROOT,
@@ -103,7 +95,7 @@ TEST(ComActivation, LoadsARegisteredModuleAndUnloadsItWhenUnused) {
     std::u16string server, model;
     key.QueryString(nullptr, server);
     key.QueryString(u"ThreadingModel", model);
-    EXPECT_EQ(server, path);
+    EXPECT_EQ(server, korvan::testing::TestModulePath());
     EXPECT_EQ(model, u"Both");
 
     const DWORD loadedBefore = KorvanLoadedServerCount();

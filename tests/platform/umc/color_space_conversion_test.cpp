@@ -1,13 +1,16 @@
 #include "platform/umc/color_space_conversion.h"
-#include "platform/umc/yuv_to_rgb.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "code_paths.h"
+#include "colour_descriptions.h"
 
 namespace {
 
@@ -313,16 +316,8 @@ TEST(UmcColorSpaceConversion, QuarterChromaTargetsAverageTheSamplesTheyCover) {
             }
 }
 
-struct Description {
-    ColorMatrix matrix;
-    ColorRange range;
-};
-const Description kEveryDescription[] = {
-    {COLOR_MATRIX_BT601, COLOR_RANGE_LIMITED},     {COLOR_MATRIX_BT601, COLOR_RANGE_FULL},
-    {COLOR_MATRIX_BT709, COLOR_RANGE_LIMITED},     {COLOR_MATRIX_BT709, COLOR_RANGE_FULL},
-    {COLOR_MATRIX_BT2020, COLOR_RANGE_LIMITED},    {COLOR_MATRIX_BT2020, COLOR_RANGE_FULL},
-    {COLOR_MATRIX_SMPTE240M, COLOR_RANGE_LIMITED}, {COLOR_MATRIX_SMPTE240M, COLOR_RANGE_FULL},
-};
+using Description = umc_test::ColourDescription;
+using umc_test::kEveryDescription;
 
 // The matrix's equations in floating point, rounded and clamped: the exact value.
 Rgb ExactRgb(int y, int u, int v, ColorMatrix matrix, ColorRange range) {
@@ -358,8 +353,12 @@ std::vector<std::pair<int, int>> ChromaPairs() {
     return pairs;
 }
 
+class UmcColorSpaceConversionOnCodePath : public testing::TestWithParam<umc_test::CodePath> {};
+
 // Every luma value against the chroma pairs, each a 2 x 2 block of one YV12 picture, through
-TEST(UmcColorSpaceConversion, RgbIsWithinThreeLevelsOfTheEquationsForEveryValue) {
+// RGB32 and RGB24, on each code path the processor can run.
+TEST_P(UmcColorSpaceConversionOnCodePath, RgbIsWithinThreeLevelsOfTheEquationsForEveryValue) {
+    const umc_test::ScopedCodePath chosen(GetParam());
     const std::vector<std::pair<int, int>> chroma = ChromaPairs();
     const Ipp32s w = 2 * 256, h = 2 * static_cast<Ipp32s>(chroma.size());
     for (const Description& d : kEveryDescription) {
@@ -402,6 +401,12 @@ TEST(UmcColorSpaceConversion, RgbIsWithinThreeLevelsOfTheEquationsForEveryValue)
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(EveryPath, UmcColorSpaceConversionOnCodePath,
+                         testing::ValuesIn(umc_test::RunnableCodePaths()),
+                         [](const testing::TestParamInfo<umc_test::CodePath>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // Limited-range super-white keeps its meaning: it is whiter than white, not a shade off it.
 TEST(UmcColorSpaceConversion, SuperWhiteAndSuperBlackOfLimitedRange) {
     for (const Description& d : kEveryDescription) {
@@ -423,26 +428,6 @@ TEST(UmcColorSpaceConversion, SuperWhiteAndSuperBlackOfLimitedRange) {
         const Rgb white = RgbAt(rgb, 0, 0, 4), black = RgbAt(rgb, 3, 1, 4);
         EXPECT_EQ(white.r + white.g + white.b, 3 * 255);
         EXPECT_EQ(black.r + black.g + black.b, 0);
-    }
-}
-
-// The fixed-point row against its plain twin on random rows of every width up to a few blocks
-// of eight, with the gains of every matrix and range.
-TEST(UmcColorSpaceConversion, FastRgbRowsEqualTheirPlainTwin) {
-    std::mt19937 rng(11);
-    for (const Description& d : kEveryDescription) {
-        const RgbCoefficients k = RgbCoefficientsFor(d.matrix, d.range);
-        for (Ipp32s width = 1; width <= 41; ++width) {
-            std::vector<Ipp8u> y(width), u((width + 1) / 2), v((width + 1) / 2);
-            for (auto* plane : {&y, &u, &v})
-                for (Ipp8u& b : *plane)
-                    b = static_cast<Ipp8u>(rng());
-            std::vector<Ipp8u> fast(4 * width + 8, 0x5A), plain(4 * width + 8, 0x5A);
-            YuvRowToBgra(y.data(), u.data(), v.data(), fast.data(), width, k);
-            YuvRowToBgraPlain(y.data(), u.data(), v.data(), plain.data(), width, k);
-            ASSERT_EQ(fast, plain)
-                << "matrix " << d.matrix << " range " << d.range << " width " << width;
-        }
     }
 }
 
