@@ -70,10 +70,15 @@ void CAVCEncoder::Forget() {
     m_bKeptParams = false;
     m_keptParams = AVCEncoderParams{};
     m_keptStatsName.clear();
+    if (!m_bStatsTextForAttempts) {
+        m_statsText.clear();
+        m_statsTextName.clear();
+    }
 }
 
 bool CAVCEncoder::KeepsStatsTextOf(const std::u16string& name) const {
-    return !m_statsText.empty() && !name.empty() && name == m_statsTextName;
+    return m_bStatsTextForAttempts && !m_statsText.empty() && !name.empty() &&
+           name == m_statsTextName;
 }
 
 HRESULT CAVCEncoder::OpenWith(const AVCEncoderParams& param) {
@@ -151,6 +156,7 @@ HRESULT CAVCEncoder::TakeSecondPassText(CAVCPassStatsFile* stats, std::string* t
         // The file is gone now; what it held serves every later open of the same name.
         m_statsText = SUCCEEDED(hr) ? std::string(read.text) : std::string();
         m_statsTextName = SUCCEEDED(hr) ? name : std::u16string();
+        m_bStatsTextForAttempts = SUCCEEDED(hr);
         if (FAILED(hr))
             return hr;
     }

@@ -50,7 +50,8 @@ public:
     // anew under the same name, a second pass takes the text its open read. E_UNEXPECTED
     // without a kept set; otherwise as Open, except that a failure keeps the set.
     HRESULT Reopen();
-    // Closes the engine and drops the kept set.
+    // Closes the engine and drops the kept set (and the second-pass text of a connection that
+    // was made).
     void Forget();
     // The kept set, and the pass it runs (never the settings' current choice).
     bool HasKeptParams() const { return m_bKeptParams; }
@@ -61,10 +62,14 @@ public:
     bool IsDrained() const { return m_bDrained; }
     // True once the open engine has given out its first access unit.
     bool HasGivenOutput() const { return m_bFirstOutputDone; }
-    // True when the shell keeps the second-pass text it read from the statistics file of name:
-    // the file is gone after that read, and a later second-pass open takes the kept text. A
-    // first pass that writes a file of that name drops it.
+    // True when the shell keeps the second-pass text it read from the statistics file of name
+    // for later connection attempts: the file is gone after that read, and the next attempt's
+    // open takes the kept text. Once ConnectionMade, the text serves that connection's reopens
+    // only, and a later connection finds no file. A first pass that writes a file of that name
+    // drops it.
     bool KeepsStatsTextOf(const std::u16string& name) const;
+    // The connection of the last Open is complete (downstream accepted it).
+    void ConnectionMade() { m_bStatsTextForAttempts = false; }
 
     // Encodes one picture. E_POINTER when the engine is not open or an argument is NULL, E_FAIL
     // when the engine fails, else S_OK, also with no NAL unit (*count 0: the engine holds the
@@ -136,4 +141,6 @@ private:
     // The second pass's statistics text as last read, and the file it came from.
     std::string m_statsText;
     std::u16string m_statsTextName;
+    // Until a connection is made, the text serves the next attempt.
+    bool m_bStatsTextForAttempts = false;
 };

@@ -41,6 +41,8 @@ public:
     virtual HRESULT DrainPicture(IMediaSample*) { return S_FALSE; }
     // A flush: whatever the codec holds is dropped.
     virtual HRESULT DiscardDelayed() { return S_OK; }
-    // A pin's connection is broken (also when a connection attempt is undone).
+    // A pin's connection is made (the peer accepted it), or broken (also when a connection
+    // attempt is undone).
+    virtual HRESULT CompleteConnect(PIN_DIRECTION) { return S_OK; }
     virtual HRESULT BreakConnect(PIN_DIRECTION) { return S_OK; }
 };

@@ -327,8 +327,8 @@ HRESULT CH264Encoder::OpenEncoder(const BITMAPINFOHEADER* inputHeader) {
         const LONG mode =
             m_settings.IsFirstPass() ? CAVCPassStatsFile::kModeWrite : CAVCPassStatsFile::kModeRead;
         hr = StatsFile().Open(mode, statsName.c_str());
-        // A second pass consumed its file at an earlier attempt of this filter; the text it read
-        // serves again.
+        // A second pass consumed its file at an earlier attempt of this connection, which
+        // downstream refused; the text it read serves this attempt.
         if (FAILED(hr) && !(m_settings.IsSecondPass() && KeepsStatsTextOf(statsName)))
             return hr;
         params.pStatsFile = &StatsFile();
@@ -352,6 +352,12 @@ HRESULT CH264Encoder::StartStreaming() {
     // A stop closed the engine; the connection opens it again as it opened it first.
     if (!IsOpen() && m_pOutputHeader && HasKeptParams())
         return Reopen();
+    return S_OK;
+}
+
+HRESULT CH264Encoder::CompleteConnect(PIN_DIRECTION direction) {
+    if (direction == PINDIR_OUTPUT)
+        ConnectionMade();
     return S_OK;
 }
 

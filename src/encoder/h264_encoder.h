@@ -54,6 +54,8 @@ public:
     // input and opens the engine (E_FAIL when that fails; the engine then stays closed and the
     // output header NULL). Any other direction: S_OK.
     HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* mt) override;
+    // The output connected: a second pass's text read for it now serves this connection only.
+    HRESULT CompleteConnect(PIN_DIRECTION direction) override;
     // The output disconnected (or a connection attempt undone): the engine closed and the
     // connection's parameters dropped.
     HRESULT BreakConnect(PIN_DIRECTION direction) override;

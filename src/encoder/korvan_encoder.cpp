@@ -131,6 +131,11 @@ HRESULT CKorvanEncoder::SetMediaType(PIN_DIRECTION direction, const CMediaType* 
     return m_pCodec ? m_pCodec->SetMediaType(direction, mt) : E_FAIL;
 }
 
+HRESULT CKorvanEncoder::CompleteConnect(PIN_DIRECTION direction, IPin*) {
+    CAutoLock lock(&m_csFilter);
+    return m_pCodec ? m_pCodec->CompleteConnect(direction) : S_OK;
+}
+
 HRESULT CKorvanEncoder::BreakConnect(PIN_DIRECTION direction) {
     CAutoLock lock(&m_csFilter);
     return m_pCodec ? m_pCodec->BreakConnect(direction) : S_OK;

@@ -48,6 +48,7 @@ public:
     HRESULT StopStreaming() override;
     HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* mt) override;
     // The codec's, under the filter lock (an output disconnected closes the engine).
+    HRESULT CompleteConnect(PIN_DIRECTION direction, IPin* pin) override;
     HRESULT BreakConnect(PIN_DIRECTION direction) override;
     // The base's road, except that a sample the codec cannot encode ends the stream: the graph
     // gets EC_ERRORABORT with the codec's error, downstream gets end of stream, and later samples

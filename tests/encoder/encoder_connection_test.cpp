@@ -277,6 +277,9 @@ TEST_F(EncoderConnection, SecondPassSurvivesARefusedConnectionAttempt) {
         EXPECT_EQ(FfmpegLook(Stream()).pictures, 10);
         ASSERT_EQ(m_control->Stop(), S_OK);
     }
+    // The connection was made: a later one finds no statistics.
+    ASSERT_EQ(DisconnectOutput(), S_OK);
+    EXPECT_TRUE(FAILED(ConnectOutput()));
 }
 
 } // namespace
