@@ -14,6 +14,11 @@ namespace {
 
 using korvan::test::DefaultParams;
 using korvan::test::JoinNals;
+using korvan::test::kNalAud;
+using korvan::test::kNalIdr;
+using korvan::test::kNalPps;
+using korvan::test::kNalSei;
+using korvan::test::kNalSps;
 using korvan::test::Nal;
 using korvan::test::ScopedTempDir;
 using korvan::test::SplitAnnexB;
@@ -23,11 +28,6 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr int kWidth = 176;
 constexpr int kHeight = 144;
-constexpr int kNalSei = 6;
-constexpr int kNalSps = 7;
-constexpr int kNalPps = 8;
-constexpr int kNalAud = 9;
-constexpr int kNalIdr = 5;
 
 const Bytes kEngineUuid = {0xdc, 0x45, 0xe9, 0xbd, 0xe6, 0xd9, 0x48, 0xb7,
                            0x96, 0x2c, 0xd8, 0x20, 0xd9, 0x23, 0xee, 0xef};

@@ -30,13 +30,7 @@ protected:
 
     // A second source in the graph offering type, with room for its largest picture.
     CTestSource* OtherSource(const CMediaType& type) {
-        auto* source = new CTestSource({type});
-        source->AddRef();
-        ALLOCATOR_PROPERTIES request{};
-        request.cBuffers = 2;
-        request.cbBuffer = 4 * 1024 * 1024;
-        request.cbAlign = 1;
-        source->SetAllocatorRequest(request);
+        CTestSource* source = NewSource(type);
         EXPECT_TRUE(SUCCEEDED(m_graph->AddFilter(source, u"other source")));
         m_others.push_back(source);
         return source;
@@ -124,15 +118,8 @@ TEST_F(EncoderConnection, EveryRunUsesWhatTheConnectionOpened) {
         ASSERT_EQ(m_control->Stop(), S_OK);
         if (c.opened == kRCModeABRFirstPass) {
             EXPECT_TRUE(AllEmpty(samples)) << "a first pass delivers empty samples";
-            CAVCPassStatsFile file;
-            const std::string path = StatsPath();
-            const std::u16string wide(path.begin(), path.end());
-            ASSERT_EQ(file.Open(2, wide.c_str()), S_OK) << "the first pass wrote its statistics";
-            char* text = nullptr;
-            ASSERT_EQ(file.ReadAll(&text), S_OK);
-            const std::string all(text);
-            x264_free(text);
-            EXPECT_EQ(std::count(all.begin(), all.end(), ';'), 10);
+            const std::string all = ReadStatisticsText(StatsPath());
+            EXPECT_EQ(std::count(all.begin(), all.end(), ';'), 10) << "its statistics";
         } else {
             EXPECT_TRUE(NoneEmpty(samples));
             EXPECT_FALSE(FileExists(StatsPath())) << "no statistics are written";
@@ -243,14 +230,8 @@ TEST_F(EncoderConnection, DisconnectingTheOutputClosesTheEngineAndItsStatistics)
     EXPECT_EQ(Codec().OutputHeader(), nullptr);
     EXPECT_FALSE(Codec().StatsFile().IsOpen());
     // The file holds its options line, every record written.
-    CAVCPassStatsFile file;
-    const std::string path = StatsPath();
-    const std::u16string wide(path.begin(), path.end());
-    ASSERT_EQ(file.Open(2, wide.c_str()), S_OK);
-    char* text = nullptr;
-    ASSERT_EQ(file.ReadAll(&text), S_OK);
-    EXPECT_EQ(std::string(text).rfind("#options: 160x96", 0), 0u) << text;
-    x264_free(text);
+    const std::string text = ReadStatisticsText(StatsPath());
+    EXPECT_EQ(text.rfind("#options: 160x96", 0), 0u) << text;
 }
 
 TEST_F(EncoderConnection, SecondPassSurvivesARefusedConnectionAttempt) {

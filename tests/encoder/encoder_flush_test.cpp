@@ -5,7 +5,6 @@
 #include <chrono>
 #include <thread>
 
-#include "encoder/version_sei.h"
 #include "encoder_graph_fixture.h"
 
 namespace {
@@ -14,22 +13,6 @@ using namespace korvan::test;
 using korvan::testing::CTestSourcePin;
 using korvan::testing::SinkEvent;
 using Bytes = std::vector<uint8_t>;
-
-constexpr int kNalSei = 6;
-constexpr int kNalSps = 7;
-constexpr int kNalPps = 8;
-
-bool IsOwnSei(const Nal& nal) {
-    const Bytes rbsp = Unescape(nal);
-    return nal.type == kNalSei &&
-           std::search(rbsp.begin(), rbsp.end(), VersionSeiUuid, VersionSeiUuid + 16) != rbsp.end();
-}
-
-int CountUnits(const Bytes& stream, int type) {
-    const std::vector<Nal> units = SplitAnnexB(stream);
-    return static_cast<int>(
-        std::count_if(units.begin(), units.end(), [&](const Nal& n) { return n.type == type; }));
-}
 
 class EncoderFlush : public EncoderGraphTest {
 protected:
@@ -72,20 +55,9 @@ protected:
         Block().eMode = kRCModeABRFirstPass;
         Block().wsIntermeiateFile.Assign(std::u16string(stats.begin(), stats.end()));
     }
-    // Picture entries in the first pass's statistics file (read back without deleting it).
+    // Picture entries in the first pass's statistics file.
     int StatisticsPictures() {
-        const std::vector<uint8_t> bytes = ReadFileBytes(StatsPath());
-        std::string text;
-        for (size_t at = 16; at + 8 <= bytes.size();) {
-            const size_t n = bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 |
-                             size_t(bytes[at + 7]) << 24;
-            std::vector<char> buffer(bytes.begin() + at + 8, bytes.begin() + at + 8 + n);
-            buffer.resize(kPassStatsReadBufferBytes);
-            int count = 0;
-            if (DecodeText64(&count, buffer.data(), static_cast<int>(n)) == S_OK)
-                text.append(buffer.data(), count);
-            at += 8 + n;
-        }
+        const std::string text = ReadStatisticsText(StatsPath());
         return static_cast<int>(std::count(text.begin(), text.end(), ';'));
     }
 };
@@ -113,7 +85,7 @@ TEST_F(EncoderFlush, SeekBackAfterTheEndEncodesANewStream) {
         EXPECT_TRUE(after[0].syncPoint);
         const std::vector<Nal> first = SplitAnnexB(after[0].data);
         ASSERT_FALSE(first.empty());
-        EXPECT_TRUE(IsOwnSei(first[0])) << "the new stream begins with its message";
+        EXPECT_TRUE(IsVersionSei(first[0])) << "the new stream begins with its message";
         const FfmpegView view = FfmpegLook(Join(after));
         EXPECT_EQ(view.pictures, 9) << view.errors;
         EXPECT_EQ(view.errors, "");
@@ -148,7 +120,6 @@ TEST_F(EncoderFlush, FirstPassAfterTheEndBeginsItsStatisticsAnew) {
         EXPECT_EQ(m_sink->Samples().size(), size_t(10 + c.after));
         ASSERT_EQ(m_control->Stop(), S_OK);
         EXPECT_EQ(StatisticsPictures(), c.statistics);
-        std::remove(StatsPath().c_str());
     }
 }
 
@@ -168,7 +139,7 @@ TEST_F(EncoderFlush, EarlyFlushKeepsTheStreamsMessageAndHeaders) {
         ASSERT_EQ(samples.size(), 10u);
         const std::vector<Nal> first = SplitAnnexB(samples[0].data);
         ASSERT_GE(first.size(), 3u);
-        EXPECT_TRUE(IsOwnSei(first[0]));
+        EXPECT_TRUE(IsVersionSei(first[0]));
         EXPECT_EQ(first[1].type, kNalSps);
         EXPECT_EQ(first[2].type, kNalPps);
         const Bytes stream = Stream();

@@ -9,16 +9,6 @@ namespace {
 using namespace korvan::test;
 using Bytes = std::vector<uint8_t>;
 
-constexpr int kNalSei = 6;
-constexpr int kNalSps = 7;
-constexpr int kNalPps = 8;
-
-int CountUnits(const Bytes& stream, int type) {
-    const std::vector<Nal> units = SplitAnnexB(stream);
-    return static_cast<int>(
-        std::count_if(units.begin(), units.end(), [&](const Nal& n) { return n.type == type; }));
-}
-
 // profile_idc and the constraint flags of the stream's first SPS.
 std::pair<int, int> SpsProfile(const Bytes& stream) {
     for (const Nal& nal : SplitAnnexB(stream))
@@ -46,7 +36,7 @@ TEST_F(EncoderStreamFormat, HeadersNotRepeatedLeadTheStreamOnce) {
         std::vector<int> first;
         for (const Nal& nal : SplitAnnexB(samples[0].data))
             first.push_back(nal.type);
-        const std::vector<int> lead = aud ? std::vector<int>{9, kNalSei, kNalSps, kNalPps}
+        const std::vector<int> lead = aud ? std::vector<int>{kNalAud, kNalSei, kNalSps, kNalPps}
                                           : std::vector<int>{kNalSei, kNalSps, kNalPps};
         ASSERT_GE(first.size(), lead.size());
         EXPECT_TRUE(std::equal(lead.begin(), lead.end(), first.begin()));

@@ -20,6 +20,7 @@
 #define KORVAN_LSAN_ENABLE()
 #endif
 
+#include "encoder/version_sei.h"
 #include "encoder_settings/avc_settings.h"
 #include "encoder_settings/x264_params_adapter.h"
 
@@ -141,6 +142,30 @@ std::vector<uint8_t> Unescape(const Nal& nal) {
         zeros = b == 0 ? zeros + 1 : 0;
     }
     return rbsp;
+}
+
+int CountUnits(const std::vector<uint8_t>& stream, int type) {
+    const std::vector<Nal> units = SplitAnnexB(stream);
+    return static_cast<int>(
+        std::count_if(units.begin(), units.end(), [&](const Nal& n) { return n.type == type; }));
+}
+
+bool IsVersionSei(const Nal& nal) {
+    const std::vector<uint8_t> rbsp = Unescape(nal);
+    return nal.type == kNalSei &&
+           std::search(rbsp.begin(), rbsp.end(), VersionSeiUuid, VersionSeiUuid + 16) != rbsp.end();
+}
+
+std::string ReadStatisticsText(const std::string& path) {
+    CAVCPassStatsFile file;
+    const std::u16string wide(path.begin(), path.end());
+    char* text = nullptr;
+    if (file.Open(CAVCPassStatsFile::kModeRead, wide.c_str()) != S_OK ||
+        file.ReadAll(&text) != S_OK)
+        return std::string();
+    const std::string all(text);
+    x264_free(text);
+    return all;
 }
 
 ScopedTempDir::ScopedTempDir() {
