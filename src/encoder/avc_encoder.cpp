@@ -153,7 +153,8 @@ HRESULT CAVCEncoder::TakeSecondPassText(CAVCPassStatsFile* stats, std::string* t
         const std::u16string name = stats->Name();
         EngineBlock read;
         const HRESULT hr = stats->ReadAll(&read.text);
-        // The file is gone now; what it held serves every later open of the same name.
+        // The file is gone now; what it held serves the next attempts of this connection (until
+        // one is made) and the reopens of the one made.
         m_statsText = SUCCEEDED(hr) ? std::string(read.text) : std::string();
         m_statsTextName = SUCCEEDED(hr) ? name : std::u16string();
         m_bStatsTextForAttempts = SUCCEEDED(hr);

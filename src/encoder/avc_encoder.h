@@ -3,7 +3,8 @@
 // Open with a parameter set, encode pictures into NAL units, close. Beside the engine the shell
 // owns the two-pass statistics file, which stands in for the engine's own statistics files, and
 // it begins the stream with the system's identifying SEI in place of the engine's version
-// message (see x264_bridge.h for how both are bridged).
+// message (see x264_bridge.h for how both are bridged), followed by the SPS and PPS when the
+// engine does not repeat them: a stream always carries its parameter sets.
 //
 // No lock: the codec's callers serialise every call. The engine runs on the calling thread.
 #pragma once
