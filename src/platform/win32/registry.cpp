@@ -616,3 +616,25 @@ LSTATUS KorvanRegistryCheck(std::string* message) {
 LSTATUS KorvanRegistryTakeFailure(std::string* message) {
     return korvan_registry::TakeLastFailure(message);
 }
+
+KorvanRegistryHold::KorvanRegistryHold() {
+    Registry& registry = State();
+    std::lock_guard<std::mutex> hold(registry.lock);
+    m_status = registry.file.HoldLock();
+    if (m_status != ERROR_SUCCESS)
+        m_message = registry.file.Message();
+}
+
+KorvanRegistryHold::~KorvanRegistryHold() {
+    if (m_status != ERROR_SUCCESS)
+        return;
+    Registry& registry = State();
+    std::lock_guard<std::mutex> hold(registry.lock);
+    registry.file.ReleaseLock();
+}
+
+LSTATUS KorvanRegistryHold::Status(std::string* message) const {
+    if (message)
+        *message = m_message;
+    return m_status;
+}

@@ -152,3 +152,27 @@ LSTATUS KorvanRegistryCheck(std::string* message);
 // using the registry (DllRegisterServer) takes once before, to forget older failures, and once
 // after, to say why that code failed.
 LSTATUS KorvanRegistryTakeFailure(std::string* message);
+
+// Holds the hive's lock, the one every save takes, for as long as it lives, so that a check of
+// the hive and the changes made because of it are one step to other processes: their saves and
+// their holds wait until it ends. Their plain reads still see each save as it lands, so a process
+// that must see such a step whole reads under a hold of its own. Meanwhile the calls of this
+// process (from any thread) read the hive as it is once the lock is held and save without taking
+// the lock again. Holds nest: the outermost one takes and gives back the lock. A hold that could
+// not take the lock holds nothing and the calls go on as without it (their saves then fail as
+// the hold did).
+class KorvanRegistryHold {
+public:
+    KorvanRegistryHold();
+    ~KorvanRegistryHold();
+    KorvanRegistryHold(const KorvanRegistryHold&) = delete;
+    KorvanRegistryHold& operator=(const KorvanRegistryHold&) = delete;
+
+    // ERROR_SUCCESS when the lock is held, else why it is not (*message, when given, receives
+    // the diagnostic that names the hive file and the cause).
+    LSTATUS Status(std::string* message) const;
+
+private:
+    LSTATUS m_status;
+    std::string m_message;
+};

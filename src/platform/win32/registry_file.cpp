@@ -249,22 +249,57 @@ LONG HiveFile::Read(const Hive** hive) {
     return result;
 }
 
+LONG HiveFile::Lock(const std::string& path, KorvanUniqueFd* lock) {
+    if (!std::getenv("KORVAN_REGISTRY") || !*std::getenv("KORVAN_REGISTRY"))
+        MakeDirectories(Directory(path));
+    const std::string lockPath = path + ".lock";
+    lock->reset(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    int lockError = lock->get() < 0 ? errno : 0;
+    while (lockError == 0 && flock(lock->get(), LOCK_EX) != 0)
+        lockError = errno == EINTR ? 0 : errno;
+    if (lockError != 0) {
+        lock->reset();
+        return Fail(ERROR_CANTWRITE, path + ": the hive cannot be locked for a save: " + lockPath +
+                                         ": " + std::strerror(lockError));
+    }
+    return ERROR_SUCCESS;
+}
+
+LONG HiveFile::HoldLock() {
+    if (m_holds > 0) {
+        ++m_holds;
+        return ERROR_SUCCESS;
+    }
+    const std::string path = HivePath();
+    if (path.empty())
+        return Fail(ERROR_BADDB, "no registry path: set KORVAN_REGISTRY or HOME");
+    const LONG result = Lock(path, &m_heldLock);
+    if (result != ERROR_SUCCESS)
+        return result;
+    m_heldPath = path;
+    m_holds = 1;
+    m_loaded = false;
+    return ERROR_SUCCESS;
+}
+
+void HiveFile::ReleaseLock() {
+    if (m_holds > 0 && --m_holds == 0) {
+        m_heldLock.reset();
+        m_heldPath.clear();
+    }
+}
+
 LONG HiveFile::Write(const std::function<LONG(Hive& hive, bool* changed)>& change) {
     const std::string path = HivePath();
     if (path.empty())
         return Fail(ERROR_BADDB, "no registry path: set KORVAN_REGISTRY or HOME");
     const std::string directory = Directory(path);
-    if (!std::getenv("KORVAN_REGISTRY") || !*std::getenv("KORVAN_REGISTRY"))
-        MakeDirectories(directory);
-
-    const std::string lockPath = path + ".lock";
-    KorvanUniqueFd lock(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    int lockError = lock.get() < 0 ? errno : 0;
-    while (lockError == 0 && flock(lock.get(), LOCK_EX) != 0)
-        lockError = errno == EINTR ? 0 : errno;
-    if (lockError != 0)
-        return Fail(ERROR_CANTWRITE, path + ": the hive cannot be locked for a save: " + lockPath +
-                                         ": " + std::strerror(lockError));
+    KorvanUniqueFd lock;
+    if (m_holds == 0 || path != m_heldPath) {
+        const LONG locked = Lock(path, &lock);
+        if (locked != ERROR_SUCCESS)
+            return locked;
+    }
     // Under the lock the file is read again: another process may have saved since our last read.
     // The identity does not prove otherwise: a save can reuse the inode number of the file it
     // replaced, with the same size, within one tick of the file-system clock.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/win32/registry_hive.h"
+#include "platform/win32/unique_fd.h"
 
 struct stat;
 
@@ -32,6 +33,12 @@ public:
     // temporary files that killed saves left beside the hive ("<hive name>.saving-" and six
     // letters or digits; regular files only).
     LONG Write(const std::function<LONG(Hive& hive, bool* changed)>& change);
+    // Takes the lock that saves take and keeps it until as many ReleaseLock calls as HoldLock
+    // calls that succeeded: saves of the hive at this path made meanwhile do not take it again,
+    // and the first read after it reads the file afresh (the cache may predate a save of
+    // another process's). Errors as Write's when the lock cannot be taken (nothing is held then).
+    LONG HoldLock();
+    void ReleaseLock();
     // The diagnostic of the last failure.
     const std::string& Message() const { return m_message; }
 
@@ -47,6 +54,9 @@ private:
     // whatever the cache holds.
     LONG Load(const std::string& path, bool fresh = false);
     LONG Fail(LONG error, const std::string& message);
+    // Opens the lock file beside the hive at path and waits for its lock into *lock; the
+    // folders of the default location are made first.
+    LONG Lock(const std::string& path, KorvanUniqueFd* lock);
 
     std::string m_path; // the file m_hive was read from
     Identity m_identity;
@@ -54,6 +64,9 @@ private:
     LONG m_error = 0; // of the file with m_identity (corrupt files are not re-parsed)
     Hive m_hive;
     std::string m_message;
+    KorvanUniqueFd m_heldLock; // of HoldLock, for the hive at m_heldPath
+    std::string m_heldPath;
+    int m_holds = 0;
 };
 
 } // namespace korvan_registry

@@ -13,6 +13,12 @@ public:
     KorvanUniqueFd(const KorvanUniqueFd&) = delete;
     KorvanUniqueFd& operator=(const KorvanUniqueFd&) = delete;
     int get() const { return m_fd; }
+    // Closes the descriptor held (if any) and holds fd instead.
+    void reset(int fd = -1) {
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = fd;
+    }
 
 private:
     int m_fd;

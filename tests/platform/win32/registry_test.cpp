@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -69,6 +70,28 @@ protected:
         ASSERT_EQ(RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                                  static_cast<DWORD>(text.size() + 1)),
                   ERROR_SUCCESS);
+    }
+
+    // Another process's save of a hive that looks like the one read before: key "Mine" renamed
+    // "Ours" in place, the file keeping its inode (a rename may reuse the number of the file it
+    // replaced), size and time stamp (one clock tick).
+    void RenameMineToOursUnnoticed() {
+        std::string text = FileText();
+        const size_t at = text.find("\\Mine]");
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, 6, "\\Ours]");
+        struct stat before {};
+        ASSERT_EQ(stat(m_path.c_str(), &before), 0);
+        {
+            std::fstream out(m_path, std::ios::binary | std::ios::in | std::ios::out);
+            out << text;
+        }
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(utimensat(AT_FDCWD, m_path.c_str(), times, 0), 0);
+        struct stat after {};
+        ASSERT_EQ(stat(m_path.c_str(), &after), 0);
+        ASSERT_EQ(after.st_ino, before.st_ino);
+        ASSERT_EQ(after.st_size, before.st_size);
     }
 
     std::string m_dir;
@@ -563,24 +586,7 @@ TEST_F(RegistryTest, ASaveRemovesWhatAKilledSaveLeftBehind) {
 
 TEST_F(RegistryTest, ASaveReadsTheFileAgainWhateverItsIdentity) {
     RegCloseKey(Create(u"Mine"));
-    // Another process saves a hive that looks like the one read before: same inode (a rename may
-    // reuse the number of the file it replaced), same size, same time stamp (one clock tick).
-    std::string text = FileText();
-    const size_t at = text.find("\\Mine]");
-    ASSERT_NE(at, std::string::npos) << text;
-    text.replace(at, 6, "\\Ours]");
-    struct stat before {};
-    ASSERT_EQ(stat(m_path.c_str(), &before), 0);
-    {
-        std::fstream out(m_path, std::ios::binary | std::ios::in | std::ios::out);
-        out << text;
-    }
-    const struct timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(utimensat(AT_FDCWD, m_path.c_str(), times, 0), 0);
-    struct stat after {};
-    ASSERT_EQ(stat(m_path.c_str(), &after), 0);
-    ASSERT_EQ(after.st_ino, before.st_ino);
-    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_NO_FATAL_FAILURE(RenameMineToOursUnnoticed());
 
     RegCloseKey(Create(u"Later"));
     const std::string saved = FileText();
@@ -690,3 +696,92 @@ TEST_F(RegistryTest, TwoProcessesNeverLoseEachOthersKeys) {
 }
 
 } // namespace
+
+namespace {
+
+// Whether a byte arrives on fd within milliseconds.
+bool Arrives(int fd, int milliseconds) {
+    pollfd ready{fd, POLLIN, 0};
+    return poll(&ready, 1, milliseconds) == 1;
+}
+
+} // namespace
+
+// A hold makes a check and the changes that follow it one step: another process's save waits
+// for the outermost hold to end, while this process saves on under it.
+TEST_F(RegistryTest, AHoldKeepsOtherProcessesSavesWaitingUntilItEnds) {
+    RegCloseKey(Create(u"Before"));
+    int go[2], done[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(done), 0);
+    // Forked before the hold, so that the other process holds nothing of it.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char byte = 0;
+        HKEY key = nullptr;
+        const bool saved = read(go[0], &byte, 1) == 1 &&
+                           RegCreateKeyExA(HKEY_CLASSES_ROOT, "Theirs", 0, nullptr, 0,
+                                           KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS;
+        _exit(saved && write(done[1], "d", 1) == 1 ? 0 : 1);
+    }
+    {
+        KorvanRegistryHold outer;
+        ASSERT_EQ(outer.Status(nullptr), ERROR_SUCCESS);
+        ASSERT_EQ(write(go[1], "g", 1), 1);
+        {
+            KorvanRegistryHold inner;
+            EXPECT_EQ(inner.Status(nullptr), ERROR_SUCCESS);
+            HKEY key = Create(u"Mine");
+            SetString(key, "v", "under the hold");
+            RegCloseKey(key);
+        }
+        // The inner hold has ended; the outer one still holds the lock.
+        EXPECT_FALSE(Arrives(done[0], 300)) << "the other process saved within the hold";
+        EXPECT_EQ(FileText().find("\\Theirs]"), std::string::npos);
+    }
+    EXPECT_TRUE(Arrives(done[0], 10000)) << "the other process did not save after the hold";
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (int fd : {go[0], go[1], done[0], done[1]})
+        close(fd);
+    const std::string text = FileText();
+    for (const char* key : {"\\Before]", "\\Mine]", "\\Theirs]"})
+        EXPECT_NE(text.find(key), std::string::npos) << key << " is missing:\n" << text;
+}
+
+// A hold reads the hive afresh whatever the file's identity says: another process's save may
+// look like the file read before (same inode, size and time stamp).
+TEST_F(RegistryTest, AHoldReadsTheFileAgainWhateverItsIdentity) {
+    RegCloseKey(Create(u"Mine"));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "Mine", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    ASSERT_NO_FATAL_FAILURE(RenameMineToOursUnnoticed());
+
+    KorvanRegistryHold hold;
+    ASSERT_EQ(hold.Status(nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "Ours", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "Mine", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryTest, AHoldThatCannotTakeTheLockSaysWhyAndHoldsNothing) {
+    const std::string path = m_dir + "/missing/registry";
+    setenv("KORVAN_REGISTRY", path.c_str(), 1);
+    std::string message;
+    {
+        KorvanRegistryHold hold;
+        EXPECT_EQ(hold.Status(&message), ERROR_CANTWRITE);
+    }
+    EXPECT_EQ(message.rfind(path + ": ", 0), 0u) << message;
+    EXPECT_NE(message.find("No such file or directory"), std::string::npos) << message;
+    // Nothing is held: once the folder exists, saves go on.
+    ASSERT_EQ(mkdir((m_dir + "/missing").c_str(), 0700), 0);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "A", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}

@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "commands/command_usage.h"
 #include "commands/host_commands.h"
+#include "commands/interrupted_run.h"
 #include "decode/decode_graph.h"
 #include "graph/module_registration.h"
+#include "graph/pending_output.h"
 #include "media/avformat_packet_reader.h"
 #include "media/h264_media_types.h"
 #include "platform/graph/com_activation.h"
@@ -95,22 +98,18 @@ private:
     bool m_shown = false;
 };
 
-// Opening the output truncates it, so an output that is the input file itself (under any name)
-// would destroy the input before a single picture is read.
+// An output that is the input file itself (under any name) would replace the input, or, written
+// in place, destroy it before a single picture is read.
 bool IsSameFile(const std::string& a, const std::string& b) {
     struct stat sa, sb;
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
 
-// What an output holds when the input ended early.
-std::string PicturesWritten(int64_t pictures, const std::string& output) {
-    if (pictures == 0)
-        return "no picture was written to " + output;
-    if (pictures == 1)
-        return "the 1 picture before that point was written to " + output;
-    return "the " + std::to_string(pictures) + " pictures before that point were written to " +
-           output;
+// How far a run whose input ended early got: its output is not written.
+std::string EndedEarly(int64_t pictures, const std::string& output) {
+    return " after " + std::to_string(pictures) + (pictures == 1 ? " picture" : " pictures") +
+           "; " + output + " not written";
 }
 
 class CComScope {
@@ -126,10 +125,10 @@ int RunDecodeCommand(const Arguments& args) {
     std::string error;
     if (!ParseOptions(args, &options, &error)) {
         PrintError(error);
-        std::fprintf(stderr,
-                     "usage: korvan-graph decode IN OUT [--format yv12|yuy2|rgb32|rgb24]\n");
+        PrintUsageHint("decode");
         return 2;
     }
+    InstallInterruptHandlers();
     // libavformat here and libavcodec inside the module report every damaged unit on stderr;
     // errors reach the user as this program's own one line instead.
     av_log_set_level(AV_LOG_QUIET);
@@ -144,20 +143,18 @@ int RunDecodeCommand(const Arguments& args) {
         PrintError(options.output + " is the input file: give another output file");
         return 1;
     }
+    CPendingOutput output;
     CPictureFile file;
-    if (!file.Open(options.output, options.container, &error)) {
+    if (!output.Prepare(options.output, &error) ||
+        !file.Open(output.WritePath(), output.Name(), options.container, &error)) {
         PrintError(error);
         return 1;
     }
     file.SetFieldOrder(info.fieldOrder);
-    std::string module;
-    bool registeredNow = false;
-    if (!FindModule(&module, &error) || !EnsureModuleRegistered(module, &registeredNow, &error)) {
+    if (!PrepareModule(&error)) {
         PrintError(error);
         return 1;
     }
-    if (registeredNow)
-        std::fprintf(stderr, "korvan-graph: registered %s\n", module.c_str());
 
     CComScope com;
     DecodeOutcome outcome;
@@ -172,17 +169,35 @@ int RunDecodeCommand(const Arguments& args) {
         request.progress = [&](int64_t pictures, double seconds) {
             progress.Show(pictures, seconds);
         };
+        request.interrupted = InterruptRequested;
         outcome = RunDecodeGraph(std::move(request));
     }
     if (!outcome.ok) {
+        if (!file.ErrorText().empty()) {
+            PrintError(file.ErrorText());
+            return 1;
+        }
         std::string message = options.input + ": " + outcome.error;
         if (outcome.inputEndedEarly)
-            message += "; " + PicturesWritten(outcome.pictures, options.output);
+            message += EndedEarly(outcome.pictures, options.output);
         PrintError(message);
         return 1;
     }
+    if (outcome.interrupted) {
+        if (outcome.pictures == 0)
+            return ReportInterrupted(0, "; nothing written");
+        if (!output.Commit(&error)) {
+            PrintError(error);
+            return 1;
+        }
+        return ReportInterrupted(outcome.pictures, ", written to " + options.output);
+    }
     if (outcome.pictures == 0) {
         PrintError(options.input + ": no picture could be decoded");
+        return 1;
+    }
+    if (!output.Commit(&error)) {
+        PrintError(error);
         return 1;
     }
     std::printf("%s: %lld pictures of %dx%d decoded by %s into %s (%s, %s) in %.2f s, %.1f fps\n",

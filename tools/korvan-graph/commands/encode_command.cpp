@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "commands/command_usage.h"
 #include "commands/host_commands.h"
+#include "commands/interrupted_run.h"
 #include "commands/status_line.h"
 #include "encode/container_stream_file.h"
 #include "encode/encode_graph.h"
@@ -20,6 +22,7 @@
 #include "encode/settings_document.h"
 #include "encode/yuv_picture_reader.h"
 #include "graph/hresult_names.h"
+#include "graph/pending_output.h"
 #include "platform/graph/com_activation.h"
 #include "platform/win32/code_pages.h"
 
@@ -29,11 +32,6 @@ extern "C" {
 
 namespace korvan::host {
 namespace {
-
-constexpr char kUsage[] =
-    "usage: korvan-graph encode IN.(y4m|yuv) OUT.(264|h264|mp4|mkv) [--settings FILE.xml] "
-    "[--two-pass] [--input-format i420|yv12|yuy2|rgb24|rgb32] [--top-down] "
-    "[--size WxH --fps N/D (raw .yuv input)]";
 
 // The rate-control modes of two-pass encoding.
 constexpr LONG kFirstPass = 300;
@@ -202,7 +200,8 @@ double KilobitsPerSecond(int64_t bytes, int64_t pictures, REFERENCE_TIME frameDu
     return seconds > 0 ? bytes * 8 / seconds / 1000 : 0.0;
 }
 
-// The input opened afresh (each pass reads it from the start).
+// The input, opened once: a pipe cannot be opened again, and a second pass reads the same opened
+// file again from its start.
 bool OpenInput(const EncodeOptions& o, std::unique_ptr<CYuvPictureReader>* reader,
                YuvVideoInfo* info, std::string* error) {
     auto file = std::make_unique<CYuvFileReader>();
@@ -231,17 +230,17 @@ bool OpenInput(const EncodeOptions& o, std::unique_ptr<CYuvPictureReader>* reade
     return true;
 }
 
-// The sink of the output file, created (or truncated) now.
+// The sink of the output file, written where output says.
 std::unique_ptr<IAccessUnitSink> OpenOutput(const EncodeOptions& o, const YuvVideoInfo& info,
-                                            std::string* error) {
+                                            const CPendingOutput& output, std::string* error) {
     if (o.outputKind == OutputKind::AnnexB) {
         auto file = std::make_unique<CAnnexBStreamFile>();
-        if (!file->Open(o.output, error))
+        if (!file->Open(output.WritePath(), output.Name(), error))
             return nullptr;
         return file;
     }
     auto file = std::make_unique<CContainerStreamFile>();
-    if (!file->Open(o.output,
+    if (!file->Open(output.WritePath(), output.Name(),
                     o.outputKind == OutputKind::Mp4 ? StreamContainer::Mp4
                                                     : StreamContainer::Matroska,
                     info.width, info.height, info.rateNum, info.rateDen,
@@ -254,17 +253,16 @@ struct PassReport {
     int64_t pictures = 0;
     StreamWriterCounts written;
     double seconds = 0;
+    bool interrupted = false; // ended early by a signal; the pictures before are in the output
 };
 
-// One run of the graph: the input from its start through a new encoder given settings (none:
-// its own defaults) into the output file, created once the encoder took the settings, or
-// nowhere (discard). false with *error (one line) on any failure.
-bool RunPass(const EncodeOptions& o, const std::string* settings, const char* label, bool discard,
+// One run of the graph: the pictures of reader (info: what its file states) through a new
+// encoder given settings (none: its own defaults) into output (prepared once the encoder took
+// the settings; committing it is the caller's), or nowhere (null). false with *error (one line)
+// on any failure.
+bool RunPass(const EncodeOptions& o, CYuvPictureReader* reader, const YuvVideoInfo& info,
+             const std::string* settings, const char* label, CPendingOutput* output,
              PassReport* report, std::string* error) {
-    std::unique_ptr<CYuvPictureReader> reader;
-    YuvVideoInfo info;
-    if (!OpenInput(o, &reader, &info, error))
-        return false;
     ComRef<IBaseFilter> encoder;
     HRESULT hr = CreateKorvanEncoder(&encoder);
     if (FAILED(hr)) {
@@ -277,16 +275,16 @@ bool RunPass(const EncodeOptions& o, const std::string* settings, const char* la
         return false;
     }
     std::unique_ptr<IAccessUnitSink> sink;
-    if (discard)
+    if (!output)
         sink = std::make_unique<CDiscardingSink>();
-    else if (!(sink = OpenOutput(o, info, error)))
+    else if (!output->Prepare(o.output, error) || !(sink = OpenOutput(o, info, *output, error)))
         return false;
     EncodeOutcome outcome;
     {
         CStatusLine status;
         EncodeRequest request;
         request.types = reader->Types();
-        request.reader = reader.get();
+        request.reader = reader;
         request.sampleSize = static_cast<LONG>(reader->SampleBytes());
         request.encoder = encoder.Get();
         request.sink = sink.get();
@@ -302,8 +300,14 @@ bool RunPass(const EncodeOptions& o, const std::string* settings, const char* la
                               KilobitsPerSecond(written.bytes, written.units, duration));
             status.Show(text);
         };
+        request.interrupted = InterruptRequested;
         outcome = RunEncodeGraph(request);
     }
+    report->interrupted = outcome.interrupted;
+    // Ended before its first picture: an empty stream has nothing to keep, whatever its writer
+    // made of it.
+    if (outcome.interrupted && outcome.pictures == 0)
+        return true;
     const std::string picturesText = std::string(SourceFormatName(o.format)) + " pictures of " +
                                      std::to_string(info.width) + "x" + std::to_string(info.height);
     if (!outcome.ok) {
@@ -339,19 +343,35 @@ bool RunPass(const EncodeOptions& o, const std::string* settings, const char* la
     return true;
 }
 
-// Removes a statistics file the program chose itself when it goes out of scope unkept.
+// Removes a statistics file the program chose itself (once its first pass made it) when it goes
+// out of scope unkept, or the process is aborted.
 class CStatisticsFileGuard {
 public:
-    CStatisticsFileGuard(std::string path, bool ours) : m_path(std::move(path)), m_ours(ours) {}
+    CStatisticsFileGuard() = default;
     ~CStatisticsFileGuard() {
-        if (m_ours)
+        if (!m_path.empty())
             unlink(m_path.c_str());
+    }
+    CStatisticsFileGuard(const CStatisticsFileGuard&) = delete;
+    CStatisticsFileGuard& operator=(const CStatisticsFileGuard&) = delete;
+
+    void Keep(const std::string& path) {
+        m_path = path;
+        m_cleanup.Arm(path);
     }
 
 private:
     std::string m_path;
-    bool m_ours;
+    CAbortCleanup m_cleanup;
 };
+
+// Whether the first pass wrote its statistics into path (the program created it empty).
+bool HoldsStatistics(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_size > 0);
+}
+
+constexpr char kFirstPassInterrupted[] = " of the first pass; nothing written";
 
 int Fail(const std::string& error) {
     PrintError(error);
@@ -365,18 +385,21 @@ int RunEncodeCommand(const Arguments& args) {
     std::string error;
     if (!ParseOptions(args, &o, &error)) {
         PrintError(error);
-        std::fprintf(stderr, "%s\n", kUsage);
+        PrintUsageHint("encode");
         return 2;
     }
+    InstallInterruptHandlers();
     // libavformat reports on stderr; errors reach the user as this program's own one line.
     av_log_set_level(AV_LOG_QUIET);
 
     // The input and the settings are checked before anything is created or written.
-    std::unique_ptr<CYuvPictureReader> probe;
+    std::unique_ptr<CYuvPictureReader> input;
     YuvVideoInfo info;
-    if (!OpenInput(o, &probe, &info, &error))
+    if (!OpenInput(o, &input, &info, &error))
         return Fail(error);
-    probe.reset();
+    if (o.twoPass && !input->CanRewind())
+        return Fail(o.input + " cannot be read twice (a pipe is read only once), and --two-pass "
+                              "reads it twice: give a file");
     if (IsSameFile(o.input, o.output))
         return Fail(o.output + " is the input file: give another output file");
     std::string settings;
@@ -403,6 +426,8 @@ int RunEncodeCommand(const Arguments& args) {
     const REFERENCE_TIME frameDuration = FrameDurationFor(info.rateNum, info.rateDen);
     PassReport first, second;
     std::string statisticsPath;
+    CPendingOutput output;
+    CStatisticsFileGuard statisticsGuard;
     if (o.twoPass) {
         // One document for both passes: the given one, else the encoder's own start defaults.
         if (!haveSettings) {
@@ -421,19 +446,30 @@ int RunEncodeCommand(const Arguments& args) {
         const std::u16string wideStatistics =
             ourStatistics ? KorvanToWide(CP_UTF8, o.output + ".stats") : document.statisticsPath;
         statisticsPath = KorvanToNarrow(CP_UTF8, wideStatistics);
+        // The first pass writes beside the statistics file; it becomes that file once whole.
+        CPendingOutput statistics;
+        if (!statistics.Prepare(statisticsPath, &error))
+            return Fail(error);
         std::string firstText, secondText;
         const LONG firstMode =
             document.rateControlMode == kFastFirstPass ? kFastFirstPass : kFirstPass;
-        if (!RewritePassSettings(settings, firstMode, wideStatistics, &firstText, &error) ||
+        if (!RewritePassSettings(settings, firstMode, KorvanToWide(CP_UTF8, statistics.WritePath()),
+                                 &firstText, &error) ||
             !RewritePassSettings(settings, kSecondPass, wideStatistics, &secondText, &error))
             return Fail((haveSettings ? o.settingsFile : std::string("the settings")) + ": " +
                         error);
-        CStatisticsFileGuard guard(statisticsPath, ourStatistics);
-        if (!RunPass(o, &firstText, "first pass: ", true, &first, &error))
+        if (!RunPass(o, input.get(), info, &firstText, "first pass: ", nullptr, &first, &error))
             return Fail(error);
-        if (!FileExists(statisticsPath))
+        if (first.interrupted || InterruptRequested())
+            return ReportInterrupted(first.pictures, kFirstPassInterrupted);
+        if (!HoldsStatistics(statistics.WritePath()))
             return Fail("the first pass left no statistics file " + statisticsPath);
-        if (!RunPass(o, &secondText, "second pass: ", false, &second, &error))
+        if (!statistics.Commit(&error))
+            return Fail(error);
+        if (ourStatistics)
+            statisticsGuard.Keep(statisticsPath);
+        if (!input->Rewind(&error) ||
+            !RunPass(o, input.get(), info, &secondText, "second pass: ", &output, &second, &error))
             return Fail(error);
     } else {
         const bool firstPassOnly = haveSettings && (document.rateControlMode == kFirstPass ||
@@ -448,18 +484,48 @@ int RunEncodeCommand(const Arguments& args) {
                             statisticsPath +
                             "\" does not exist: run its first pass, or use --two-pass");
         }
-        if (!RunPass(o, haveSettings ? &settings : nullptr, "", firstPassOnly, &second, &error))
-            return Fail(error);
         if (firstPassOnly) {
+            // The statistics, the one file a first pass makes, appear only once whole too.
+            CPendingOutput statistics;
+            const std::string named = KorvanToNarrow(CP_UTF8, document.statisticsPath);
+            std::string firstText = settings;
+            if (!named.empty()) {
+                if (!statistics.Prepare(named, &error))
+                    return Fail(error);
+                if (!RewritePassSettings(settings, document.rateControlMode,
+                                         KorvanToWide(CP_UTF8, statistics.WritePath()), &firstText,
+                                         &error))
+                    return Fail(o.settingsFile + ": " + error);
+            }
+            if (!RunPass(o, input.get(), info, &firstText, "", nullptr, &second, &error))
+                return Fail(error);
+            if (second.interrupted || InterruptRequested())
+                return ReportInterrupted(second.pictures, kFirstPassInterrupted);
+            if (!named.empty() && !statistics.Commit(&error))
+                return Fail(error);
             std::printf("%s: %lld pictures analysed by Korvan Encoder in a first pass in %.2f s; "
                         "statistics in %s, %s not written\n",
                         o.input.c_str(), static_cast<long long>(second.pictures), second.seconds,
                         KorvanToNarrow(CP_UTF8, document.statisticsPath).c_str(), o.output.c_str());
             return 0;
         }
+        if (!RunPass(o, input.get(), info, haveSettings ? &settings : nullptr, "", &output, &second,
+                     &error))
+            return Fail(error);
+    }
+    if (second.interrupted) {
+        if (second.written.units == 0) {
+            output.Discard();
+            return ReportInterrupted(second.pictures, "; nothing written");
+        }
+        if (!output.Commit(&error))
+            return Fail(error);
+        return ReportInterrupted(second.pictures, ", written to " + o.output);
     }
     if (second.written.units == 0)
         return Fail(o.input + ": the encoder delivered no access unit");
+    if (!output.Commit(&error))
+        return Fail(error);
     const double seconds = first.seconds + second.seconds;
     std::printf("%s: %lld %s pictures of %dx%d encoded by Korvan Encoder into %s (H.264, %s): "
                 "%lld access units, %lld key, %lld bytes, %.1f kbit/s at %d/%d fps, %s%.2f s, "

@@ -1,5 +1,6 @@
 // The host program's commands. Each takes the arguments after its name and answers the process
-// exit code: 0 done, 1 failed (a one-line error was printed), 2 wrong usage.
+// exit code: 0 done, 1 failed (a one-line error was printed), 2 wrong usage (the error and the
+// usage hint of command_usage.h were printed).
 #pragma once
 
 #include <string>
@@ -9,9 +10,9 @@ namespace korvan::host {
 
 using Arguments = std::vector<std::string>;
 
+// A command by its name (its files and options are described in command_usage.h).
 struct HostCommand {
     const char* name;
-    const char* usage; // the arguments, as the help line shows them
     int (*run)(const Arguments& args);
 };
 

@@ -1,6 +1,7 @@
 // korvan-graph register / unregister: the module's classes in the registry hive.
 #include <cstdio>
 
+#include "commands/command_usage.h"
 #include "commands/host_commands.h"
 #include "graph/module_registration.h"
 #include "platform/win32/registry.h"
@@ -10,7 +11,9 @@ namespace {
 
 int Registration(const Arguments& args, bool registering) {
     if (!args.empty()) {
-        PrintError(std::string(registering ? "register" : "unregister") + " takes no arguments");
+        const char* name = registering ? "register" : "unregister";
+        PrintError(std::string(name) + " takes no arguments");
+        PrintUsageHint(name);
         return 2;
     }
     std::string module, error;

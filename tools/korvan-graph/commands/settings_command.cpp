@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commands/command_usage.h"
 #include "commands/host_commands.h"
 #include "encode/encoder_instance.h"
 #include "graph/hresult_names.h"
@@ -42,7 +43,7 @@ int RunSettingsCommand(const Arguments& args) {
     if (args.size() > 1 || (args.size() == 1 && args[0].rfind("--", 0) == 0)) {
         PrintError(args.size() > 1 ? "settings takes at most one class name"
                                    : "unknown option " + args[0]);
-        std::fprintf(stderr, "usage: korvan-graph settings [CLASS]\n");
+        PrintUsageHint("settings");
         return 2;
     }
     if (args.size() == 1) {

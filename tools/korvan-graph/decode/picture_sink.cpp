@@ -54,18 +54,26 @@ CPictureFile::~CPictureFile() {
         std::fclose(m_file);
 }
 
-bool CPictureFile::Open(const std::string& path, Container container, std::string* error) {
+bool CPictureFile::Open(const std::string& path, const std::string& name, Container container,
+                        std::string* error) {
     m_file = std::fopen(path.c_str(), "wb");
     if (!m_file) {
-        *error = "cannot create " + path + ": " + std::strerror(errno);
+        *error = "cannot create " + name + ": " + std::strerror(errno);
         return false;
     }
+    m_name = name;
     m_container = container;
     return true;
 }
 
+HRESULT CPictureFile::WriteFailed(int error) {
+    if (m_error.empty())
+        m_error = "cannot write " + m_name + ": " + std::strerror(error);
+    return E_FAIL;
+}
+
 HRESULT CPictureFile::WriteBytes(const void* data, size_t n) {
-    return std::fwrite(data, 1, n, m_file) == n ? S_OK : E_FAIL;
+    return std::fwrite(data, 1, n, m_file) == n ? S_OK : WriteFailed(errno);
 }
 
 HRESULT CPictureFile::WritePlane(const PicturePlane& plane, const BYTE* buffer) {
@@ -121,10 +129,11 @@ HRESULT CPictureFile::Write(const PictureLayout& layout, const BYTE* buffer, siz
 HRESULT CPictureFile::Finish() {
     if (!m_file)
         return S_OK;
-    const bool ok = std::fflush(m_file) == 0 && !std::ferror(m_file);
-    const bool closed = std::fclose(m_file) == 0;
+    int error = std::fflush(m_file) == 0 && !std::ferror(m_file) ? 0 : (errno ? errno : EIO);
+    if (std::fclose(m_file) != 0 && error == 0)
+        error = errno;
     m_file = nullptr;
-    return ok && closed ? S_OK : E_FAIL;
+    return error == 0 ? S_OK : WriteFailed(error);
 }
 
 } // namespace korvan::host

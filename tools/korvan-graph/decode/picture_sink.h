@@ -36,8 +36,13 @@ public:
     CPictureFile(const CPictureFile&) = delete;
     CPictureFile& operator=(const CPictureFile&) = delete;
 
-    // Creates (or truncates) path. false with *error when it cannot be.
-    bool Open(const std::string& path, Container container, std::string* error);
+    // Creates (or truncates) path. false with *error when it cannot be. Messages call the file
+    // name (path when not given: a temporary file is named as the output it becomes).
+    bool Open(const std::string& path, Container container, std::string* error) {
+        return Open(path, path, container, error);
+    }
+    bool Open(const std::string& path, const std::string& name, Container container,
+              std::string* error);
     // How the pictures' fields were sampled, for a YUV4MPEG2 header (progressive unless set;
     // set before the first picture).
     void SetFieldOrder(FieldOrder order) { m_fieldOrder = order; }
@@ -46,12 +51,18 @@ public:
     // cannot be written.
     HRESULT Write(const PictureLayout& layout, const BYTE* buffer, size_t size) override;
     HRESULT Finish() override;
+    // The first failure to write the file ("cannot write NAME: cause"); empty when none.
+    const std::string& ErrorText() const { return m_error; }
 
 private:
     HRESULT WriteBytes(const void* data, size_t n);
     HRESULT WritePlane(const PicturePlane& plane, const BYTE* buffer);
 
+    HRESULT WriteFailed(int error);
+
     std::FILE* m_file = nullptr;
+    std::string m_name;
+    std::string m_error;
     Container m_container = Container::Raw;
     FieldOrder m_fieldOrder = FieldOrder::Progressive;
     bool m_headerWritten = false;

@@ -3,22 +3,11 @@
 #include <cstdio>
 
 #include "encoder/encoder_interfaces.h"
-#include "graph/module_registration.h"
 #include "platform/graph/com_activation.h"
 #include "platform/win32/bstr.h"
 #include "platform/win32/code_pages.h"
 
 namespace korvan::host {
-
-bool PrepareModule(std::string* error) {
-    std::string module;
-    bool registeredNow = false;
-    if (!FindModule(&module, error) || !EnsureModuleRegistered(module, &registeredNow, error))
-        return false;
-    if (registeredNow)
-        std::fprintf(stderr, "korvan-graph: registered %s\n", module.c_str());
-    return true;
-}
 
 HRESULT CreateKorvanEncoder(ComRef<IBaseFilter>* encoder) {
     return CoCreateInstance(CLSID_KorvanEncoder, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,

@@ -5,14 +5,10 @@
 #include <string>
 
 #include "graph/com_ref.h"
+#include "graph/module_registration.h" // PrepareModule
 #include "platform/dshow/dshow.h"
 
 namespace korvan::host {
-
-// The module beside this program (or of its build tree) registered in the hive, saying so on
-// stderr when it had to register it. false with *error (one line) when it cannot be found or
-// registered.
-bool PrepareModule(std::string* error);
 
 // A new encoder filter (CoCreateInstance of CLSID_KorvanEncoder). Its result on failure.
 HRESULT CreateKorvanEncoder(ComRef<IBaseFilter>* encoder);

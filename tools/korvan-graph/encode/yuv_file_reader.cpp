@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace korvan::host {
 namespace {
@@ -147,6 +148,7 @@ bool CYuvFileReader::OpenY4m(const std::string& path, YuvVideoInfo* info, std::s
         return false;
     }
     m_y4m = true;
+    m_firstPicture = ftello(m_file); // -1 for a pipe, which cannot be rewound anyway
     m_pictureBytes = I420Bytes(found.width, found.height);
     *info = found;
     return true;
@@ -178,6 +180,22 @@ bool CYuvFileReader::OpenRaw(const std::string& path, const YuvVideoInfo& info,
         return false;
     }
     m_y4m = false;
+    m_firstPicture = 0;
+    return true;
+}
+
+bool CYuvFileReader::CanRewind() const {
+    return m_file && m_firstPicture >= 0 && lseek(fileno(m_file), 0, SEEK_CUR) >= 0;
+}
+
+bool CYuvFileReader::Rewind(std::string* error) {
+    if (!CanRewind() || fseeko(m_file, m_firstPicture, SEEK_SET) != 0) {
+        *error = m_path + " cannot be read again from its start (a pipe is read only once)";
+        return false;
+    }
+    std::clearerr(m_file);
+    m_pictures = 0;
+    m_error.clear();
     return true;
 }
 

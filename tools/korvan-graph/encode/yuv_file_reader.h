@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "platform/win32/windows.h"
@@ -45,6 +46,11 @@ public:
     HRESULT ReadPicture(std::vector<BYTE>* picture);
     // Pictures read so far.
     int64_t PicturesRead() const { return m_pictures; }
+    // Whether the file can be read again from its first picture (false for a pipe).
+    bool CanRewind() const;
+    // Back to the first picture, every count and error forgotten, without opening the file
+    // again. false with *error (one line, naming the file) when the file cannot seek.
+    bool Rewind(std::string* error);
     std::string ErrorText() const { return m_error; }
 
 private:
@@ -53,6 +59,7 @@ private:
 
     std::FILE* m_file = nullptr;
     std::string m_path;
+    off_t m_firstPicture = 0; // where the first picture (its FRAME line) begins
     bool m_y4m = false;
     size_t m_pictureBytes = 0;
     int64_t m_pictures = 0;

@@ -43,4 +43,11 @@ HRESULT CYuvPictureReader::Next(CompressedPacket* packet) {
     return S_OK;
 }
 
+bool CYuvPictureReader::Rewind(std::string* error) {
+    if (!m_file->Rewind(error))
+        return false;
+    m_pictures = 0;
+    return true;
+}
+
 } // namespace korvan::host

@@ -34,6 +34,10 @@ public:
     }
     // Pictures handed out so far (any thread).
     int64_t Pictures() const { return m_pictures.load(); }
+    // The file's: whether it can be read again, and back to its first picture (the count too),
+    // for another pass over the same opened file. Only while no graph reads it.
+    bool CanRewind() const { return m_file->CanRewind(); }
+    bool Rewind(std::string* error);
     // Once the stream ended: the file's error, empty when none.
     std::string ErrorText() const { return m_file->ErrorText(); }
 

@@ -58,6 +58,9 @@ std::string RegisteredDecoderModule() {
 }
 
 bool CallRegistrationEntry(const std::string& module, bool registering, std::string* error) {
+    // A hold that cannot take the lock is no reason to stop: the hive is still read, and a save
+    // then fails with the cause.
+    KorvanRegistryHold hold;
     // The registry's diagnostics name the hive file and the cause; it prints none itself.
     std::string problem;
     if (KorvanRegistryCheck(&problem) != ERROR_SUCCESS) {
@@ -81,6 +84,10 @@ bool CallRegistrationEntry(const std::string& module, bool registering, std::str
         *error = std::string(entry) + " of " + module + " failed (" + HexResult(hr) + ")";
         if (KorvanRegistryTakeFailure(&problem) != ERROR_SUCCESS)
             *error += ": " + problem;
+        else if (hr == HRESULT_FROM_WIN32(ERROR_KEY_DELETED))
+            *error += ": another program deleted a key of the module's while this one wrote it "
+                      "(a registration or removal at the same moment that does not take the "
+                      "hive's lock); run it again";
         return false;
     }
     return true;
@@ -88,11 +95,25 @@ bool CallRegistrationEntry(const std::string& module, bool registering, std::str
 
 bool EnsureModuleRegistered(const std::string& module, bool* registeredNow, std::string* error) {
     *registeredNow = false;
+    // Under the lock the hive is read afresh: a registration another process finished while
+    // this one waited is seen, and used.
+    KorvanRegistryHold hold;
     if (RealPath(RegisteredDecoderModule()) == module)
         return true;
     if (!CallRegistrationEntry(module, true, error))
         return false;
     *registeredNow = true;
+    return true;
+}
+
+bool PrepareModule(std::string* error) {
+    std::string module;
+    bool registeredNow = false;
+    if (!FindModule(&module, error) || !EnsureModuleRegistered(module, &registeredNow, error))
+        return false;
+    if (registeredNow)
+        std::fprintf(stderr, "korvan-graph: registered %s in %s\n", module.c_str(),
+                     KorvanRegistryPath().c_str());
     return true;
 }
 
