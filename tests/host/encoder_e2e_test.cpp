@@ -170,7 +170,8 @@ TEST_F(EncoderHostTest, BFrameStreamsPlayInDisplayOrder) {
 TEST_F(EncoderHostTest, HeadersOnceMakeEveryStreamFile) {
     // The stream's only parameter sets lead it: the containers take them for their decoder
     // configuration, the Annex-B file carries them.
-    host_test::WriteAll(Path("once.xml"), StartDefaultsWith([](KorvanAVCEncoderEUProfile& p) {
+    host_test::WriteAll(Path("once.xml"),
+                        host_test::StartDefaultsWith([](KorvanAVCEncoderEUProfile& p) {
                             p.bSCRepeatHeaders.value = false;
                             p.bSCRepeatHeaders.flag = 1;
                         }));
