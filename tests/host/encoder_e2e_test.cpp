@@ -167,6 +167,25 @@ TEST_F(EncoderHostTest, BFrameStreamsPlayInDisplayOrder) {
     }
 }
 
+TEST_F(EncoderHostTest, HeadersOnceMakeEveryStreamFile) {
+    // The stream's only parameter sets lead it: the containers take them for their decoder
+    // configuration, the Annex-B file carries them.
+    host_test::WriteAll(Path("once.xml"),
+                        host_test::StartDefaultsWith([](KorvanAVCEncoderEUProfile& p) {
+                            p.bSCRepeatHeaders.value = false;
+                            p.bSCRepeatHeaders.flag = 1;
+                        }));
+    for (const char* output : {"once.264", "once.mp4", "once.mkv"}) {
+        SCOPED_TRACE(output);
+        const ProcessRun run = Program({"encode", host_test::FixturePath(kClip), Path(output),
+                                        "--settings", Path("once.xml")});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(host_test::FfmpegPictureMd5s(Path(output), m_dir).size(),
+                  static_cast<size_t>(kPictures));
+        EXPECT_GE(Psnr(Path(output), m_dir), 46);
+    }
+}
+
 TEST_F(EncoderHostTest, TwoPassesFromOneDocument) {
     // The encoder's own defaults, then a document naming its statistics file.
     const ProcessRun run =
