@@ -77,7 +77,7 @@ const std::vector<CommandUsage>& Commands() {
          {}},
         {"unregister", "removes the module's classes and filters from the registry hive", {}},
         {"help",
-         "this help; korvan-graph COMMAND --help (or -h) prints one command's",
+         "this help; korvan-graph COMMAND --help (or -h) prints one command's part",
          {
              {"[COMMAND]", "COMMAND", "the command whose help to print"},
          }},
