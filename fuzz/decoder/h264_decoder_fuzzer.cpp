@@ -1,7 +1,8 @@
 // Arbitrary bytes through the kit's H.264 decoder, straight or through the stream corrector, with
 // the decoder's contract checked on every call: a picture only with its whole layout written,
 // -996 only with the input used up, progress on every call that gives no picture, a drain that
-// ends with UMC_ERR_END_OF_STREAM, and no other answer (corrupt data is no failure).
+// ends with UMC_ERR_END_OF_STREAM, no preroll mark without a picture (every third container is
+// preroll), and no other answer (corrupt data is no failure).
 //
 // Input: a set-up byte (bits 0-1 the container size: whole, 1, 7 or 4096 bytes; bits 2-3 the
 // picture format: YV12, RGB32, YUY2, RGB24; bit 4 two decoder threads, else one; bit 5 through
@@ -197,12 +198,13 @@ void Require(bool kept) {
 // One stream through the decoder, then its drain.
 void DecodeStream(UMC::H264VideoDecoder& decoder, UMC::VideoData& picture,
                   const std::vector<Bytes>& units) {
-    for (const Bytes& unit : units) {
+    for (size_t k = 0; k < units.size(); ++k) {
         // Each container in a block of exactly its size, so a read past it shows.
-        Bytes copy(unit);
+        Bytes copy(units[k]);
         UMC::MediaData input;
         input.SetBufferPointer(copy.data(), copy.size());
         input.SetDataSize(copy.size());
+        input.SetPreroll(k % 3 == 1);
         int picturesInARow = 0;
         while (input.GetDataSize() > 0) {
             const size_t before = input.GetDataSize();
@@ -215,14 +217,15 @@ void DecodeStream(UMC::H264VideoDecoder& decoder, UMC::VideoData& picture,
                 continue;
             }
             Require(s == UMC::UMC_ERR_NOT_ENOUGH_DATA);
-            Require(input.GetDataSize() == 0 && picture.GetDataSize() == 0);
+            Require(input.GetDataSize() == 0 && picture.GetDataSize() == 0 && !picture.IsPreroll());
         }
     }
     for (int pictures = 0;; ++pictures) {
         Require(pictures < 64);
         const UMC::Status s = decoder.GetFrame(nullptr, &picture);
         if (s != UMC::UMC_OK) {
-            Require(s == UMC::UMC_ERR_END_OF_STREAM && picture.GetDataSize() == 0);
+            Require(s == UMC::UMC_ERR_END_OF_STREAM && picture.GetDataSize() == 0 &&
+                    !picture.IsPreroll());
             break;
         }
         Require(picture.GetDataSize() == picture.GetMappingSize());

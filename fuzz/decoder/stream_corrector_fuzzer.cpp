@@ -2,7 +2,8 @@
 // 0-1 the MPEG2VIDEOINFO dwFlags, bit 2 codec data present), with codec data a length byte and
 // that many bytes, then samples, each a flags byte (bit 0 sync, bit 1 timed), a length byte and
 // that many bytes. Each sample lies in a heap block of exactly its size, so any read past its
-// data is caught; every corrected byte is read back.
+// data is caught; every corrected byte is read back. Each sample is also asked whether it opens
+// with an I picture, as the codec asks while it waits for a place to start.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -61,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             REFERENCE_TIME start = 0, stop = 400000;
             sample.SetTime(&start, &stop);
         }
+        volatile bool intra = corrector.OpensWithIntraSlice(block.get(), bytes.size());
+        (void)intra;
         StreamCorrectorOutput out;
         hr = corrector.Correct(&out, &sample);
         if (hr != S_OK && hr != S_FALSE)

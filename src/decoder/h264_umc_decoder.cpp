@@ -80,6 +80,16 @@ REFERENCE_TIME CVeltoH264UMCDecoder::GetAvgTimePerFrame() {
     return t >= kMinInputFrameTime ? t : kDefaultFrameTime;
 }
 
+bool CVeltoH264UMCDecoder::CanStartDecodingAt(IMediaSample* sample) {
+    if (CVeltoUMCBaseVideoDecoder::CanStartDecodingAt(sample))
+        return true;
+    BYTE* data = nullptr;
+    if (FAILED(sample->GetPointer(&data)) || !data)
+        return false;
+    const LONG n = sample->GetActualDataLength();
+    return n > 0 && m_corrector.OpensWithIntraSlice(data, static_cast<size_t>(n));
+}
+
 HRESULT CVeltoH264UMCDecoder::ResetDecoder() {
     m_mtInput.Clear();
     delete m_pDecoder;

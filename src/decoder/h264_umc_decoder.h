@@ -29,6 +29,10 @@ public:
     HRESULT CheckInputType(const CMediaType* type) override;
     // The input's AvgTimePerFrame when it is 100 or more, else 40000 (25 pictures a second).
     REFERENCE_TIME GetAvgTimePerFrame() override;
+    // A sync point, or a sample that opens with an I picture: recordings and cuts of broadcast
+    // streams often bring neither an IDR picture nor a recovery point (which the source marks as
+    // sync points) before their first I picture, and decoding starts there.
+    bool CanStartDecodingAt(IMediaSample* sample) override;
 
     // Clears the input type and replaces the kit decoder by a new one: S_OK, or E_OUTOFMEMORY
     // (no decoder then).

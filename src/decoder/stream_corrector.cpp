@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "decoder/h264_slice_header.h"
+
 namespace {
 
 constexpr BYTE kStartCode[4] = {0x00, 0x00, 0x00, 0x01};
@@ -298,4 +300,30 @@ HRESULT CVeltoH264StreamCorrector::InsertHeaders(StreamCorrectorOutput* out) {
     out->data = m_output.GetData();
     out->length = static_cast<LONG>(m_output.GetSize());
     return S_OK;
+}
+
+bool CVeltoH264StreamCorrector::OpensWithIntraSlice(const BYTE* d, size_t n) const {
+    if (!d)
+        return false;
+    // The units are found as the conversion finds them.
+    if (m_lMode == kModeLengthPrefixed) {
+        const size_t s = static_cast<size_t>(m_lNalLengthSize);
+        for (size_t at = 0; n - at >= 5;) {
+            const Unit unit = FindUnit(d + at, n - at, s);
+            if (unit.kind == UnitKind::None)
+                return false;
+            const BYTE* payload = d + at + unit.width;
+            if (unit.kind == UnitKind::Accepted && IsSlice(NalType(payload[0])))
+                return IsH264IntraSliceType(H264SliceType(payload, unit.length));
+            at += unit.width + unit.length;
+        }
+        return false;
+    }
+    for (size_t at = FindStartCode(d, n, 0); at < n;) {
+        const size_t next = FindStartCode(d, n, at + 3);
+        if (IsSlice(NalType(d[at + 3])))
+            return IsH264IntraSliceType(H264SliceType(d + at + 3, next - at - 3));
+        at = next;
+    }
+    return false;
 }

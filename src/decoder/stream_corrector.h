@@ -53,6 +53,12 @@ public:
     HRESULT Correct(StreamCorrectorOutput* out, IMediaSample* sample) override;
     HRESULT GetHeaderState(LONG* state) override;
 
+    // Whether the n bytes of a sample, read in the form the mode takes them (length-prefixed
+    // units in mode 3, start codes otherwise), open with an I picture: the first slice among
+    // them is an I or SI slice, as every slice of an IDR picture is. A picture decodes from such
+    // a slice on without any earlier one; false when no slice can be read.
+    bool OpensWithIntraSlice(const BYTE* data, size_t n) const;
+
     LONG GetMode() const { return m_lMode; }
     LONG GetNalLengthSize() const { return m_lNalLengthSize; }
     const StreamHeaderCache& GetHeaderCache() const { return m_cache; }

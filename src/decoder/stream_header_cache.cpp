@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "decoder/h264_payload_bits.h"
+
 namespace {
 
 constexpr BYTE kStartCode[4] = {0x00, 0x00, 0x00, 0x01};
@@ -14,62 +16,9 @@ constexpr uint32_t kMaxPpsId = 255;
 // The key of a set whose id cannot be read: after every real id.
 constexpr uint32_t kUnreadableId = UINT32_MAX;
 
-// The bits of a NAL unit's payload as the syntax reads them: the emulation prevention byte of
-// every 00 00 03 is skipped.
-class PayloadBits {
-public:
-    PayloadBits(const BYTE* payload, size_t n) : m_p(payload), m_n(n) {}
-
-    bool Bits(int count, uint32_t* value) {
-        *value = 0;
-        for (int i = 0; i < count; ++i) {
-            if (m_bit == 0 && !NextByte())
-                return false;
-            m_bit = m_bit == 0 ? 7 : m_bit - 1;
-            *value = (*value << 1) | ((m_byte >> m_bit) & 1);
-        }
-        return true;
-    }
-    // ue(v): leading zeros, a one, as many bits again.
-    bool UnsignedExpGolomb(uint32_t* value) {
-        int zeros = 0;
-        uint32_t bit = 0;
-        while (Bits(1, &bit) && bit == 0)
-            if (++zeros > 31)
-                return false;
-        if (bit != 1)
-            return false;
-        uint32_t rest = 0;
-        if (!Bits(zeros, &rest))
-            return false;
-        *value = (1u << zeros) - 1 + rest;
-        return true;
-    }
-
-private:
-    bool NextByte() {
-        if (m_at < m_n && m_zeros >= 2 && m_p[m_at] == 0x03) {
-            ++m_at;
-            m_zeros = 0;
-        }
-        if (m_at >= m_n)
-            return false;
-        m_byte = m_p[m_at++];
-        m_zeros = m_byte == 0 ? m_zeros + 1 : 0;
-        return true;
-    }
-
-    const BYTE* m_p;
-    size_t m_n;
-    size_t m_at = 0;
-    int m_zeros = 0;
-    BYTE m_byte = 0;
-    int m_bit = 0; // bits of m_byte not yet read
-};
-
 // seq_parameter_set_id behind profile_idc, the constraint flags and level_idc.
 uint32_t SpsId(const BYTE* unit, size_t n) {
-    PayloadBits bits(unit + 1, n - 1);
+    H264PayloadBits bits(unit + 1, n - 1);
     uint32_t skipped = 0, id = 0;
     if (!bits.Bits(24, &skipped) || !bits.UnsignedExpGolomb(&id) || id > kMaxSpsId)
         return kUnreadableId;
@@ -78,7 +27,7 @@ uint32_t SpsId(const BYTE* unit, size_t n) {
 
 // pic_parameter_set_id, the first field.
 uint32_t PpsId(const BYTE* unit, size_t n) {
-    PayloadBits bits(unit + 1, n - 1);
+    H264PayloadBits bits(unit + 1, n - 1);
     uint32_t id = 0;
     if (!bits.UnsignedExpGolomb(&id) || id > kMaxPpsId)
         return kUnreadableId;

@@ -2,6 +2,7 @@
 
 #include "decoder/input_stream_corrector.h"
 #include "decoder/offered_output_types.h"
+#include "filterbase/sample_timing.h"
 #include "filterbase/scoped_handles.h"
 #include "platform/win32/process_info.h"
 
@@ -187,6 +188,7 @@ HRESULT CVeltoUMCBaseVideoDecoder::FillMediaData(IMediaSample* input, UMC::Media
         data->SetTime(m_dRunningTime, 0.0) != UMC::UMC_OK ||
         data->SetFrameType(frameType) != UMC::UMC_OK)
         return E_INVALIDARG;
+    data->SetPreroll(IsPrerollInput(input));
     return AdvanceTime(record.start, record.stop, &m_dFrameDuration, &m_dRunningTime);
 }
 
@@ -210,36 +212,26 @@ HRESULT CVeltoUMCBaseVideoDecoder::DecodeSample(IMediaSample* input,
         return S_FALSE;
 
     // A delivery buffer is taken before every decoder call and goes back unused when the call
-    // yields no picture.
+    // yields no picture, or a picture of preroll input.
     do {
-        LONG drops = 0;
-        hr = provider->GetFramesToDrop(&drops);
-        if (FAILED(hr))
+        CHeldInterface<IMediaSample> sample;
+        hr = provider->GetDeliveryBuffer(sample.Out(), nullptr, nullptr, 0, syncPoint);
+        if (DownstreamIdle(hr))
+            return S_FALSE;
+        if (FAILED(hr) || !sample.Get())
             return hr;
         if (hr == S_FALSE)
             break;
-        CHeldInterface<IMediaSample> sample;
-        UMC::VideoData* target = nullptr;
-        if (drops < 1) {
-            hr = provider->GetDeliveryBuffer(sample.Out(), nullptr, nullptr, 0, syncPoint);
-            if (DownstreamIdle(hr))
-                return S_FALSE;
-            if (FAILED(hr) || !sample.Get())
-                return hr;
-            if (hr == S_FALSE)
-                break;
-            target = m_postProcessing.GetOutputFrame(sample.Get());
-        } else {
-            target = m_postProcessing.GetOwnPicture();
-            target->Reset();
-        }
+        UMC::VideoData* target = m_postProcessing.GetOutputFrame(sample.Get());
         if (!target)
             return E_FAIL;
         // GetDeliveryBuffer may have restarted streaming, and with it made a new decoder.
         if (!m_pDecoder)
             return E_POINTER;
         const UMC::Status status = m_pDecoder->GetFrame(&data, target);
-        if (status == UMC::UMC_OK && drops < 1) {
+        if (status == UMC::UMC_OK && target->IsPreroll()) {
+            provider->FrameDropped();
+        } else if (status == UMC::UMC_OK) {
             hr = m_postProcessing.ConvertIntoSample(sample.Get());
             if (FAILED(hr))
                 return hr;
@@ -250,8 +242,6 @@ HRESULT CVeltoUMCBaseVideoDecoder::DecodeSample(IMediaSample* input,
                 return hr;
             ++delivered;
             syncPoint = false;
-        } else if (status == UMC::UMC_OK) {
-            provider->FrameDropped();
         } else if (status != UMC::UMC_ERR_NOT_ENOUGH_DATA) {
             return E_FAIL;
         }
@@ -273,20 +263,9 @@ HRESULT CVeltoUMCBaseVideoDecoder::EndOfStream(IVeltoOutputSamplesProvider* prov
     if (!provider)
         return S_OK;
     // The decoder's answer ends the drain: a picture left in a target by an earlier call must
-    // not count as one more. The drop count holds here as in the decode loop: when few pictures
-    // follow the preroll samples, preroll pictures are still in the decoder at the end.
+    // not count as one more. Pictures of preroll input are still left out: when few pictures
+    // follow the preroll samples, some are still in the decoder at the end.
     for (;;) {
-        LONG drops = 0;
-        if (provider->GetFramesToDrop(&drops) != S_OK)
-            break;
-        if (drops > 0) {
-            UMC::VideoData* own = m_postProcessing.GetOwnPicture();
-            own->Reset();
-            if (!m_pDecoder || m_pDecoder->GetFrame(nullptr, own) != UMC::UMC_OK)
-                break;
-            provider->FrameDropped();
-            continue;
-        }
         CHeldInterface<IMediaSample> sample;
         const HRESULT hr = provider->GetDeliveryBuffer(sample.Out(), nullptr, nullptr,
                                                        AM_GBF_NOTASYNCPOINT, false);
@@ -296,6 +275,10 @@ HRESULT CVeltoUMCBaseVideoDecoder::EndOfStream(IVeltoOutputSamplesProvider* prov
         if (!target || !m_pDecoder || m_pDecoder->GetFrame(nullptr, target) != UMC::UMC_OK ||
             target->GetDataSize() < 1)
             break;
+        if (target->IsPreroll()) {
+            provider->FrameDropped();
+            continue;
+        }
         if (FAILED(m_postProcessing.GetConverter()->Convert(sample.Get())) ||
             FAILED(provider->DeliverSample(sample.Get())))
             break;

@@ -3,8 +3,9 @@
 // uncompressed output types (four RGB ones to the hosts that take only RGB), sizes the output
 // buffers, and runs the decode loop: each input sample is brought into the decoder's form by the
 // codec's stream corrector, and every picture the decoder finishes is written into an output
-// sample taken from the filter's IVeltoOutputSamplesProvider (or, while the filter asks for
-// drops, into a picture of the codec's own) and handed back.
+// sample taken from the filter's IVeltoOutputSamplesProvider and handed back, unless it was
+// decoded from preroll input: the decoder carries that mark with the picture, and the sample
+// goes back unused.
 //
 // A derived codec supplies the input check, the kit decoder (ResetDecoder deletes and creates
 // it), its parameters (InitSettings) and the stream corrector. The decoder is created and
@@ -41,8 +42,9 @@ public:
     // VFW_E_TYPE_NOT_ACCEPTED.
     HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* type) override;
     // S_OK when a picture was delivered, S_FALSE when none was (the sample was too short, the
-    // decoder needs more input, downstream takes no samples now or refused one); E_FAIL when the
-    // decoder fails or no picture can be put into an output sample; the provider's errors.
+    // decoder needs more input or finished only pictures of preroll input, downstream takes no
+    // samples now or refused one); E_FAIL when the decoder fails or no picture can be put into an
+    // output sample; the provider's errors.
     HRESULT DecodeSample(IMediaSample* input, IVeltoOutputSamplesProvider* provider) override;
     // Creates and initialises the decoder anew for the stored input type (the stream corrector
     // keeps its state): the failure of that, or of HasDecoder unless it is E_NOTIMPL.
@@ -53,8 +55,8 @@ public:
     HRESULT EndFlush() override;
     HRESULT NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
     // Delivers the pictures the decoder still holds, one output sample each, until it has no
-    // more or a sample cannot be had or delivered; while the provider asks for drops, pictures
-    // go into the own picture and are counted off instead, as in DecodeSample. Always S_OK.
+    // more or a sample cannot be had or delivered; pictures of preroll input are left out, as in
+    // DecodeSample. Always S_OK.
     HRESULT EndOfStream(IVeltoOutputSamplesProvider* provider) override;
     // The stored input type's AvgTimePerFrame.
     REFERENCE_TIME GetAvgTimePerFrame() override;
@@ -74,10 +76,10 @@ public:
     virtual HRESULT InitSettings(const CMediaType* type, LONG headerState,
                                  CEMMediaType* outputType) = 0;
     // Lays data over input's bytes in the decoder's form (through the corrector), with the
-    // running time and the frame type. S_OK; S_FALSE when there is nothing to decode (under 4
-    // bytes, or the corrector says so); E_POINTER for NULL; E_FAIL without a buffer;
-    // E_INVALIDARG when the container refuses; the corrector's and AdvanceTime's failures. The
-    // bytes stay valid until the next call on the corrector.
+    // running time, the frame type and the preroll mark (IsPrerollInput). S_OK; S_FALSE when there
+    // is nothing to decode (under 4 bytes, or the corrector says so); E_POINTER for NULL; E_FAIL
+    // without a buffer; E_INVALIDARG when the container refuses; the corrector's and AdvanceTime's
+    // failures. The bytes stay valid until the next call on the corrector.
     virtual HRESULT FillMediaData(IMediaSample* input, UMC::MediaData* data);
     // Moves the running time on by one frame duration. S_OK.
     virtual HRESULT AdvanceTime(REFERENCE_TIME start, REFERENCE_TIME stop, double* duration,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "encoder/version_sei.h"
 
@@ -19,6 +20,8 @@ namespace {
 
 constexpr int kNalAud = 9;
 constexpr int kNalSei = 6;
+constexpr int kNalSps = 7;
+constexpr int kNalPps = 8;
 constexpr BYTE kStartCode[4] = {0x00, 0x00, 0x00, 0x01};
 
 // Releases the engine's allocation at the end of a scope.
@@ -34,12 +37,56 @@ CAVCEncoder::~CAVCEncoder() {
 }
 
 HRESULT CAVCEncoder::Open(const AVCEncoderParams* param) {
-    Close();
+    Forget();
     if (!param)
         return E_POINTER;
-    x264_param_t params = param->x264;
+    const HRESULT hr = OpenWith(*param);
+    if (FAILED(hr))
+        return hr;
+    m_keptParams = *param;
+    m_keptParams.x264.rc.psz_stat_out = nullptr;
+    m_keptParams.x264.rc.psz_stat_in = nullptr;
+    m_keptStatsName = param->pStatsFile ? param->pStatsFile->Name() : std::u16string();
+    m_bKeptParams = true;
+    return hr;
+}
+
+HRESULT CAVCEncoder::Reopen() {
+    if (!m_bKeptParams)
+        return E_UNEXPECTED;
+    // The engine closes first: a first pass's records of the last stream are then all written.
+    Close();
+    const AVCEncoderParams& kept = m_keptParams;
+    if (kept.x264.rc.b_stat_write && kept.pStatsFile) {
+        const HRESULT hr =
+            kept.pStatsFile->Open(CAVCPassStatsFile::kModeWrite, m_keptStatsName.c_str());
+        if (FAILED(hr))
+            return hr;
+    }
+    return OpenWith(kept);
+}
+
+void CAVCEncoder::Forget() {
+    Close();
+    m_bKeptParams = false;
+    m_keptParams = AVCEncoderParams{};
+    m_keptStatsName.clear();
+    if (!m_bStatsTextForAttempts) {
+        m_statsText.clear();
+        m_statsTextName.clear();
+    }
+}
+
+bool CAVCEncoder::KeepsStatsTextOf(const std::u16string& name) const {
+    return m_bStatsTextForAttempts && !m_statsText.empty() && !name.empty() &&
+           name == m_statsTextName;
+}
+
+HRESULT CAVCEncoder::OpenWith(const AVCEncoderParams& param) {
+    Close();
+    x264_param_t params = param.x264;
     const bool pass = params.rc.b_stat_write || params.rc.b_stat_read;
-    CAVCPassStatsFile* stats = pass ? param->pStatsFile : nullptr;
+    CAVCPassStatsFile* stats = pass ? param.pStatsFile : nullptr;
     if (pass && !stats)
         return E_FAIL;
     const HRESULT hr = OpenEngine(&params, stats);
@@ -65,16 +112,23 @@ HRESULT CAVCEncoder::OpenEngine(x264_param_t* params, CAVCPassStatsFile* stats) 
         if (secondPass) {
             // The engine gives up its whole state without releasing it when it refuses the
             // statistics, so it reads only text it will take.
-            EngineBlock text;
+            std::string text;
             x264_param_t opened;
-            if (FAILED(stats->ReadAll(&text.text)) || FAILED(ProbeEngineParams(*params, &opened)) ||
-                !IsReadableStatsText(text.text, opened) ||
-                !WriteTextFile(m_statsDir.StatsPath(), text.text, std::strlen(text.text)))
+            if (FAILED(TakeSecondPassText(stats, &text)) ||
+                FAILED(ProbeEngineParams(*params, &opened)) ||
+                !IsReadableStatsText(text.c_str(), opened) ||
+                !WriteTextFile(m_statsDir.StatsPath(), text.data(), text.size()))
                 return E_FAIL;
             params->rc.psz_stat_in = name;
         }
-        if (firstPass)
+        if (firstPass) {
             params->rc.psz_stat_out = name;
+            // This pass writes the file anew: text read from it before is out of date.
+            if (stats->Name() == m_statsTextName) {
+                m_statsText.clear();
+                m_statsTextName.clear();
+            }
+        }
     }
 
     m_pEngine = x264_encoder_open(params);
@@ -96,7 +150,50 @@ HRESULT CAVCEncoder::OpenEngine(x264_param_t* params, CAVCPassStatsFile* stats) 
     }
     m_bRepeatHeaders = params->b_repeat_headers != 0;
     m_bFirstOutputDone = false;
+    m_bDrained = false;
+    return m_bRepeatHeaders ? S_OK : KeepStreamHeaders();
+}
+
+HRESULT CAVCEncoder::TakeSecondPassText(CAVCPassStatsFile* stats, std::string* text) {
+    if (stats->IsOpen() && stats->Mode() == CAVCPassStatsFile::kModeRead) {
+        const std::u16string name = stats->Name();
+        EngineBlock read;
+        const HRESULT hr = stats->ReadAll(&read.text);
+        // The file is gone now; what it held serves the next attempts of this connection (until
+        // one is made) and the reopens of the one made.
+        m_statsText = SUCCEEDED(hr) ? std::string(read.text) : std::string();
+        m_statsTextName = SUCCEEDED(hr) ? name : std::u16string();
+        m_bStatsTextForAttempts = SUCCEEDED(hr);
+        if (FAILED(hr))
+            return hr;
+    }
+    if (m_statsText.empty())
+        return E_FAIL;
+    *text = m_statsText;
     return S_OK;
+}
+
+HRESULT CAVCEncoder::KeepStreamHeaders() {
+    // Before the first picture: the units share the engine's output buffer with the pictures'.
+    x264_nal_t* nals = nullptr;
+    int count = 0;
+    if (x264_encoder_headers(m_pEngine, &nals, &count) < 0)
+        return E_FAIL;
+    m_streamHeaders.clear();
+    std::vector<std::pair<size_t, x264_nal_t>> kept;
+    for (int i = 0; i < count; ++i) {
+        if (nals[i].i_type != kNalSps && nals[i].i_type != kNalPps)
+            continue;
+        kept.emplace_back(m_streamHeaders.size(), nals[i]);
+        m_streamHeaders.insert(m_streamHeaders.end(), nals[i].p_payload,
+                               nals[i].p_payload + nals[i].i_payload);
+    }
+    m_streamHeaderNals.clear();
+    for (auto& [offset, nal] : kept) {
+        nal.p_payload = m_streamHeaders.data() + offset;
+        m_streamHeaderNals.push_back(nal);
+    }
+    return m_streamHeaderNals.size() == 2 ? S_OK : E_FAIL;
 }
 
 HRESULT CAVCEncoder::Close() {
@@ -149,6 +246,7 @@ HRESULT CAVCEncoder::EncodeDelayed(x264_nal_t** nals, int* count, x264_picture_t
         *count = 0;
         return S_FALSE;
     }
+    m_bDrained = true;
     return EncodeAny(nals, count, nullptr, out);
 }
 
@@ -181,7 +279,12 @@ HRESULT CAVCEncoder::ReplaceVersionMessage(x264_nal_t** nals, int* count,
             m_firstUnit.push_back((*nals)[i]);
 
     m_seiPayload.clear();
-    if (m_bRepeatHeaders && out.i_type == X264_TYPE_IDR) {
+    const bool delimiter = !m_firstUnit.empty() && m_firstUnit.front().i_type == kNalAud;
+    const auto start = [&] { return m_firstUnit.begin() + (delimiter ? 1 : 0); };
+    // Without repeated headers the stream's only parameter sets lead it, after the message.
+    if (!m_bRepeatHeaders)
+        m_firstUnit.insert(start(), m_streamHeaderNals.begin(), m_streamHeaderNals.end());
+    if (out.i_type == X264_TYPE_IDR) {
         x264_param_t params;
         x264_encoder_parameters(m_pEngine, &params);
         // A message whose text would not fit is left out.
@@ -197,8 +300,7 @@ HRESULT CAVCEncoder::ReplaceVersionMessage(x264_nal_t** nals, int* count,
             NalEncode(m_seiNal.data(), &size, 1, &sei);
             sei.p_payload = m_seiNal.data();
             sei.i_payload = size;
-            const bool delimiter = !m_firstUnit.empty() && m_firstUnit.front().i_type == kNalAud;
-            m_firstUnit.insert(m_firstUnit.begin() + (delimiter ? 1 : 0), sei);
+            m_firstUnit.insert(start(), sei);
         }
     }
     *nals = m_firstUnit.data();

@@ -3,11 +3,13 @@
 // Open with a parameter set, encode pictures into NAL units, close. Beside the engine the shell
 // owns the two-pass statistics file, which stands in for the engine's own statistics files, and
 // it begins the stream with the system's identifying SEI in place of the engine's version
-// message (see x264_bridge.h for how both are bridged).
+// message (see x264_bridge.h for how both are bridged), followed by the SPS and PPS when the
+// engine does not repeat them: a stream always carries its parameter sets.
 //
 // No lock: the codec's callers serialise every call. The engine runs on the calling thread.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "encoder/pass_stats_file.h"
@@ -40,8 +42,35 @@ public:
     // refuses the set or cannot start, a pass has no statistics file, the first pass cannot
     // store its header record (the statistics file is closed then), or a second pass finds no
     // readable statistics (the system's statistics file is deleted in a second pass whatever
-    // happens). A failure leaves the shell closed.
+    // happens). A second pass reads its statistics file when that is open for reading, and
+    // otherwise takes the text it kept from its last read (see KeepsStatsTextOf). A success
+    // keeps param (the connection's set, for Reopen; its other texts must outlive it); a failure
+    // leaves the shell closed with no set kept.
     HRESULT Open(const AVCEncoderParams* param);
+    // Opens again with the kept set, as a new stream: a first pass begins its statistics file
+    // anew under the same name, a second pass takes the text its open read. E_UNEXPECTED
+    // without a kept set; otherwise as Open, except that a failure keeps the set.
+    HRESULT Reopen();
+    // Closes the engine and drops the kept set (and the second-pass text of a connection that
+    // was made).
+    void Forget();
+    // The kept set, and the pass it runs (never the settings' current choice).
+    bool HasKeptParams() const { return m_bKeptParams; }
+    bool RunsFirstPass() const { return m_bKeptParams && m_keptParams.x264.rc.b_stat_write; }
+    const AVCEncoderParams& KeptParams() const { return m_keptParams; }
+    // True once the engine has been asked for the pictures it holds: libx264 then takes no
+    // further picture, and only an open makes it take pictures again.
+    bool IsDrained() const { return m_bDrained; }
+    // True once the open engine has given out its first access unit.
+    bool HasGivenOutput() const { return m_bFirstOutputDone; }
+    // True when the shell keeps the second-pass text it read from the statistics file of name
+    // for later connection attempts: the file is gone after that read, and the next attempt's
+    // open takes the kept text. Once ConnectionMade, the text serves that connection's reopens
+    // only, and a later connection finds no file. A first pass that writes a file of that name
+    // drops it.
+    bool KeepsStatsTextOf(const std::u16string& name) const;
+    // The connection of the last Open is complete (downstream accepted it).
+    void ConnectionMade() { m_bStatsTextForAttempts = false; }
 
     // Encodes one picture. E_POINTER when the engine is not open or an argument is NULL, E_FAIL
     // when the engine fails, else S_OK, also with no NAL unit (*count 0: the engine holds the
@@ -79,8 +108,17 @@ public:
 
 private:
     HRESULT EncodeAny(x264_nal_t** nals, int* count, x264_picture_t* in, x264_picture_t* out);
+    // Open without touching the kept set.
+    HRESULT OpenWith(const AVCEncoderParams& param);
     HRESULT OpenEngine(x264_param_t* params, CAVCPassStatsFile* stats);
-    // The first access unit: the engine's version message out, the system's in.
+    // The second pass's text: read from stats when it is open for reading (and kept), else the
+    // kept text. E_FAIL when there is none.
+    HRESULT TakeSecondPassText(CAVCPassStatsFile* stats, std::string* text);
+    // Without repeated headers the engine writes no SPS and PPS into the stream: their units,
+    // copied before the first picture, for the first access unit.
+    HRESULT KeepStreamHeaders();
+    // The first access unit: the engine's version message out, the system's in, and without
+    // repeated headers the SPS and PPS after it.
     HRESULT ReplaceVersionMessage(x264_nal_t** nals, int* count, const x264_picture_t& out);
     HRESULT FinishFirstPass();
 
@@ -94,7 +132,22 @@ private:
     int m_firstPassPictures = 0;
     bool m_bRepeatHeaders = false;
     bool m_bFirstOutputDone = false;
+    bool m_bDrained = false;
     std::vector<x264_nal_t> m_firstUnit;
     std::vector<BYTE> m_seiPayload;
     std::vector<BYTE> m_seiNal;
+    // SPS and PPS in start-code form, without repeated headers.
+    std::vector<BYTE> m_streamHeaders;
+    std::vector<x264_nal_t> m_streamHeaderNals;
+
+    // The set of the last successful Open, its statistics names NULL.
+    AVCEncoderParams m_keptParams{};
+    bool m_bKeptParams = false;
+    // The first pass's statistics file name at the kept open.
+    std::u16string m_keptStatsName;
+    // The second pass's statistics text as last read, and the file it came from.
+    std::string m_statsText;
+    std::u16string m_statsTextName;
+    // Until a connection is made, the text serves the next attempt.
+    bool m_bStatsTextForAttempts = false;
 };

@@ -5,7 +5,7 @@
 // streaming start and stop with its filter lock held; Transform, DrainPicture and
 // DiscardDelayed run on the streaming thread under its receive lock only. CheckInputType and
 // CheckTransform are called on either, with whichever lock the caller holds, so they read
-// nothing but their arguments.
+// nothing but their arguments and state that changes only while the filter is stopped.
 #pragma once
 
 #include "platform/dshow/dshow.h"
@@ -41,4 +41,8 @@ public:
     virtual HRESULT DrainPicture(IMediaSample*) { return S_FALSE; }
     // A flush: whatever the codec holds is dropped.
     virtual HRESULT DiscardDelayed() { return S_OK; }
+    // A pin's connection is made (the peer accepted it), or broken (also when a connection
+    // attempt is undone).
+    virtual HRESULT CompleteConnect(PIN_DIRECTION) { return S_OK; }
+    virtual HRESULT BreakConnect(PIN_DIRECTION) { return S_OK; }
 };

@@ -28,6 +28,12 @@ LONG Height(const BITMAPINFOHEADER& header) {
     return static_cast<LONG>(std::labs(header.biHeight));
 }
 
+// The engine's frame rate numerator over 10000 for a frame duration of at least
+// kMinFrameDuration.
+uint32_t FrameRateNumerator(REFERENCE_TIME frameDuration) {
+    return static_cast<uint32_t>(10000000.0 / static_cast<double>(frameDuration) * 10000.0);
+}
+
 // Releases the statistics names the settings mapping allocated, on every way out.
 struct MappedParams {
     AVCEncoderParams params{};
@@ -108,13 +114,18 @@ HRESULT CH264Encoder::CheckOutputType(const BITMAPINFOHEADER* in,
                                       const BITMAPINFOHEADER* out) const {
     if (!m_settings.GetData())
         return E_POINTER;
+    return CheckOutputTypeFor(in, out, EffectiveFourCC());
+}
+
+HRESULT CH264Encoder::CheckOutputTypeFor(const BITMAPINFOHEADER* in, const BITMAPINFOHEADER* out,
+                                         DWORD fourcc) const {
     if (!in || !out || GetColorSpace(in) == 0)
         return E_FAIL;
     if (out->biWidth != in->biWidth || Height(*out) != Height(*in))
         return E_FAIL;
     if (in->biWidth % 8 != 0 || Height(*in) % 8 != 0)
         return E_FAIL;
-    return out->biCompression == EffectiveFourCC() ? S_OK : E_FAIL;
+    return out->biCompression == fourcc ? S_OK : E_FAIL;
 }
 
 HRESULT CH264Encoder::CheckInputType(const CMediaType* mt) {
@@ -130,8 +141,30 @@ HRESULT CH264Encoder::CheckInputType(const CMediaType* mt) {
     return GetColorSpace(header) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
-HRESULT CH264Encoder::CheckTransform(const CMediaType* in, const CMediaType*) {
-    return in ? S_OK : E_POINTER;
+HRESULT CH264Encoder::CheckTransform(const CMediaType* in, const CMediaType* out) {
+    if (!in || !out)
+        return E_POINTER;
+    if (!IsVideo(*out) || !IsEqualGUID(out->formattype, FORMAT_VideoInfo))
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    const auto* vih = FormatAs<VIDEOINFOHEADER>(*out, FORMAT_VideoInfo);
+    const BITMAPINFOHEADER* header = nullptr;
+    REFERENCE_TIME duration = 0;
+    if (!vih || FAILED(ReadVideoFormat(*in, &header, &duration)))
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    // A connected output keeps the FourCC it was connected with, whatever the settings say now.
+    if (m_pOutputHeader)
+        return CheckOutputTypeFor(header, &vih->bmiHeader, m_pOutputHeader->biCompression) == S_OK
+                   ? S_OK
+                   : VFW_E_TYPE_NOT_ACCEPTED;
+    return CheckOutputType(header, &vih->bmiHeader) == S_OK ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+bool CH264Encoder::FitsConnection(const BITMAPINFOHEADER& header,
+                                  REFERENCE_TIME frameDuration) const {
+    const x264_param_t& engine = KeptParams().x264;
+    return header.biWidth == engine.i_width && Height(header) == engine.i_height &&
+           frameDuration >= kMinFrameDuration &&
+           FrameRateNumerator(frameDuration) == engine.i_fps_num;
 }
 
 HRESULT CH264Encoder::SetInputType(const CMediaType* mt) {
@@ -157,12 +190,37 @@ HRESULT CH264Encoder::SetInputType(const CMediaType* mt) {
 HRESULT CH264Encoder::SetMediaType(PIN_DIRECTION direction, const CMediaType* mt) {
     if (!mt)
         return E_POINTER;
-    if (direction == PINDIR_INPUT)
-        return CheckInputType(mt) == S_OK && SetInputType(mt) == S_OK ? S_OK : E_FAIL;
+    if (direction == PINDIR_INPUT) {
+        if (CheckInputType(mt) != S_OK)
+            return E_FAIL;
+        // The connected output's engine was opened for pictures of its size and rate; it takes
+        // another colour space of them, through the input picture.
+        if (m_pOutputHeader) {
+            const BITMAPINFOHEADER* header = nullptr;
+            REFERENCE_TIME duration = 0;
+            if (FAILED(ReadVideoFormat(*mt, &header, &duration)) ||
+                !FitsConnection(*header, duration))
+                return E_FAIL;
+        }
+        if (SetInputType(mt) != S_OK)
+            return E_FAIL;
+        if (m_pOutputHeader) {
+            const int code = GetColorSpace(m_pInputHeader);
+            if (FAILED(m_inputPicture.Prepare(code, m_pInputHeader->biWidth,
+                                              m_pInputHeader->biHeight)))
+                return E_FAIL;
+            m_cbInputPicture =
+                InputPictureBytes(code, m_pInputHeader->biWidth, m_pInputHeader->biHeight);
+        }
+        return S_OK;
+    }
     if (direction != PINDIR_OUTPUT)
         return S_OK;
 
+    // Nothing of an earlier connection outlives a new one, whether it succeeds or not.
     m_pOutputHeader = nullptr;
+    m_bRestartStream = false;
+    Forget();
     if (!IsVideo(*mt))
         return E_FAIL;
     if (!IsEqualGUID(mt->formattype, FORMAT_VideoInfo))
@@ -254,8 +312,7 @@ HRESULT CH264Encoder::OpenEncoder(const BITMAPINFOHEADER* inputHeader) {
     if (m_rtFrameDuration < kMinFrameDuration)
         return E_INVALIDARG;
     params.x264.i_fps_den = 10000;
-    params.x264.i_fps_num =
-        static_cast<uint32_t>(10000000.0 / static_cast<double>(m_rtFrameDuration) * 10000.0);
+    params.x264.i_fps_num = FrameRateNumerator(m_rtFrameDuration);
     const KorvanAVCSettingsData& block = *m_settings.GetData();
     params.bEnableInterlacingSource = block.bEnableInterlacingSource;
 
@@ -270,7 +327,9 @@ HRESULT CH264Encoder::OpenEncoder(const BITMAPINFOHEADER* inputHeader) {
         const LONG mode =
             m_settings.IsFirstPass() ? CAVCPassStatsFile::kModeWrite : CAVCPassStatsFile::kModeRead;
         hr = StatsFile().Open(mode, statsName.c_str());
-        if (FAILED(hr))
+        // A second pass consumed its file at an earlier attempt of this connection, which
+        // downstream refused; the text it read serves this attempt.
+        if (FAILED(hr) && !(m_settings.IsSecondPass() && KeepsStatsTextOf(statsName)))
             return hr;
         params.pStatsFile = &StatsFile();
     } else {
@@ -288,11 +347,36 @@ HRESULT CH264Encoder::StartStreaming() {
     m_rtRunning = 0;
     m_heldAtFlush = 0;
     m_bIdrNext = false;
-    // A stop closed the engine; the connected types open it again. A failure leaves it closed,
-    // and the stream then fails at its first sample.
-    if (!IsOpen() && m_pInputHeader && m_pOutputHeader)
-        OpenEncoder(m_pInputHeader);
+    m_bRestartStream = false;
+    m_bStreamEnded = false;
+    // A stop closed the engine; the connection opens it again as it opened it first.
+    if (!IsOpen() && m_pOutputHeader && HasKeptParams())
+        return Reopen();
     return S_OK;
+}
+
+HRESULT CH264Encoder::CompleteConnect(PIN_DIRECTION direction) {
+    if (direction == PINDIR_OUTPUT)
+        ConnectionMade();
+    return S_OK;
+}
+
+HRESULT CH264Encoder::BreakConnect(PIN_DIRECTION direction) {
+    if (direction == PINDIR_OUTPUT) {
+        m_pOutputHeader = nullptr;
+        m_bRestartStream = false;
+        Forget();
+    }
+    return S_OK;
+}
+
+HRESULT CH264Encoder::RestartStream() {
+    m_bRestartStream = false;
+    m_bStreamEnded = false;
+    m_rtRunning = 0;
+    m_heldAtFlush = 0;
+    m_bIdrNext = false;
+    return Reopen();
 }
 
 HRESULT CH264Encoder::StopStreaming() {
@@ -300,9 +384,11 @@ HRESULT CH264Encoder::StopStreaming() {
 }
 
 // One input sample into one output sample:
-//  - NULL samples E_POINTER; an output sample carrying a media type E_FAIL (a downstream format
-//    change is refused); an input sample carrying a type of other pictures E_FAIL (the engine
-//    was opened for the connected ones);
+//  - NULL samples E_POINTER; an output sample carrying a media type other than one the codec
+//    delivers (CheckTransform) E_FAIL (a downstream format change is refused); an input sample
+//    carrying a type of other pictures E_FAIL (the engine was opened for the connected ones);
+//  - the first picture after a flush that asked for a new stream opens the engine again; its
+//    failure is returned;
 //  - an empty input sample S_FALSE; one shorter than a picture of the input format E_FAIL;
 //  - an output sample without room E_FAIL;
 //  - outside a first pass, an input picture the engine holds back gives S_FALSE; in a first pass
@@ -314,8 +400,11 @@ HRESULT CH264Encoder::Transform(IMediaSample* in, IMediaSample* out) {
         return E_POINTER;
     AM_MEDIA_TYPE* downstream = nullptr;
     if (out->GetMediaType(&downstream) == S_OK) {
+        // Downstream may restate what it receives; it cannot have another picture.
+        const CMediaType asked(*downstream);
         DeleteMediaType(downstream);
-        return E_FAIL;
+        if (CheckTransform(&m_mtInput, &asked) != S_OK)
+            return E_FAIL;
     }
     BYTE* input = nullptr;
     HRESULT hr = in->GetPointer(&input);
@@ -337,13 +426,18 @@ HRESULT CH264Encoder::Transform(IMediaSample* in, IMediaSample* out) {
     const LONG outputSize = out->GetSize();
     if (outputSize <= 0)
         return E_FAIL;
+    if (m_bRestartStream) {
+        hr = RestartStream();
+        if (FAILED(hr))
+            return hr;
+    }
 
     LONG written = 0;
     DWORD keyFlags = 0;
     hr = EncodeFrame(output, outputSize, &written, &keyFlags, input, inputLength);
     if (FAILED(hr))
         return hr;
-    if (written == 0 && !IsFirstPass())
+    if (written == 0 && !RunsFirstPass())
         return S_FALSE;
 
     hr = StampTimes(out, keyFlags);
@@ -380,14 +474,12 @@ HRESULT CH264Encoder::EncodeFrame(BYTE* output, LONG outputSize, LONG* written, 
     hr = Encode(&nals, &count, &picture, &coded);
     if (FAILED(hr))
         return hr;
-    if (!m_settings.GetData())
-        return E_POINTER;
     // A picture held at a flush is dropped; a first pass keeps only the statistics.
     if (count == 0 || DropHeldPicture())
         return S_OK;
     if (coded.i_type == X264_TYPE_IDR)
         *keyFlags = kKeyFrame;
-    if (IsFirstPass())
+    if (RunsFirstPass())
         return S_OK;
     return WriteUnits(nals, count, output, outputSize, written);
 }
@@ -436,7 +528,9 @@ bool CH264Encoder::DropHeldPicture() {
 }
 
 HRESULT CH264Encoder::DrainPicture(IMediaSample* out) {
-    if (!IsOpen())
+    m_bStreamEnded = true;
+    // Pictures held when a flush asked for a new stream belong to the flushed one.
+    if (!IsOpen() || m_bRestartStream)
         return S_FALSE;
     x264_nal_t* nals = nullptr;
     int count = 0;
@@ -447,7 +541,7 @@ HRESULT CH264Encoder::DrainPicture(IMediaSample* out) {
         if (hr != S_OK)
             return FAILED(hr) ? hr : EndDrain();
         // A first pass encodes what is held for the statistics and delivers nothing.
-        if (count == 0 || IsFirstPass() || DropHeldPicture())
+        if (count == 0 || RunsFirstPass() || DropHeldPicture())
             continue;
         if (!out)
             return E_POINTER;
@@ -474,10 +568,19 @@ HRESULT CH264Encoder::EndDrain() {
 }
 
 HRESULT CH264Encoder::DiscardDelayed() {
+    // After the end of the stream the engine, drained, takes no further picture, and the
+    // pictures that follow are a stream of their own; an engine that has given out nothing
+    // holds the stream's first access unit with its headers and message. Either way the stream
+    // after the flush starts afresh. The engine is opened again only when a picture comes, so
+    // that a flush with nothing after it leaves a first pass's statistics of the stream before.
+    if (!IsOpen() || m_bStreamEnded || IsDrained() || (!HasGivenOutput() && !RunsFirstPass())) {
+        m_bRestartStream = HasKeptParams();
+        return S_OK;
+    }
     // The engine takes no pictures after it has been emptied, so the held ones are encoded later
     // as they come out and dropped then. A first pass delivers none of them anyway and keeps
     // their statistics.
-    if (!IsOpen() || IsFirstPass())
+    if (RunsFirstPass())
         return S_OK;
     m_heldAtFlush = DelayedFrames();
     m_bIdrNext = true;

@@ -6,8 +6,11 @@
 // configuration to them.
 //
 // Lifecycle: input type set -> output type set and engine open -> streaming (StartStreaming
-// resets the clock) -> stopped (StopStreaming closes the engine). New settings act at the next
-// output connection.
+// resets the clock) -> stopped (StopStreaming closes the engine) -> disconnected (the engine
+// closed). New settings act at the next output connection: what the connection opened (the
+// engine's parameters and the pass it runs) serves every run on it, the engine kept by the shell.
+// A flush after the end of the stream, or before the engine gave out its first access unit,
+// starts a new stream on the connection's parameters at the next picture.
 //
 // No thread and no lock of its own: the filter serialises every call (base_video_codec.h).
 #pragma once
@@ -31,7 +34,10 @@ public:
     // other than video, a format type other than the four video ones, an interlaced
     // VIDEOINFOHEADER2 or a colour space the codec does not take. The subtype is not examined.
     HRESULT CheckInputType(const CMediaType* mt) override;
-    // E_POINTER for a NULL in, else S_OK: the output is checked when it is set.
+    // S_OK when out is a type the codec delivers for input in: video, FORMAT_VideoInfo, in's
+    // picture size (a multiple of 8 each way) and the FourCC of the connected output (before
+    // the output is connected, the settings' effective FourCC). VFW_E_TYPE_NOT_ACCEPTED
+    // otherwise, E_POINTER for NULL.
     HRESULT CheckTransform(const CMediaType* in, const CMediaType* out) override;
     // One buffer of GetOutputBufferSize of the output header, never less than
     // kMinOutputBufferBytes. E_POINTER without both headers; E_FAIL when the allocator grants
@@ -42,13 +48,21 @@ public:
     // FillOutputHeader. E_UNEXPECTED before an input type, E_INVALIDARG below 0,
     // VFW_S_NO_MORE_ITEMS from 1 on.
     HRESULT GetMediaType(int position, CMediaType* mt) override;
-    // Input: CheckInputType and SetInputType (E_FAIL unless both succeed). Output: checks the
-    // type against the input and opens the engine (E_FAIL when that fails; the output header
-    // then stays NULL). Any other direction: S_OK.
+    // Input: CheckInputType and SetInputType (E_FAIL unless both succeed); while the output is
+    // connected, also E_FAIL for an input of another picture size or frame rate than the
+    // engine's. Output: closes the engine of an earlier connection, checks the type against the
+    // input and opens the engine (E_FAIL when that fails; the engine then stays closed and the
+    // output header NULL). Any other direction: S_OK.
     HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* mt) override;
+    // The output connected: a second pass's text read for it now serves this connection only.
+    HRESULT CompleteConnect(PIN_DIRECTION direction) override;
+    // The output disconnected (or a connection attempt undone): the engine closed and the
+    // connection's parameters dropped.
+    HRESULT BreakConnect(PIN_DIRECTION direction) override;
     // One input sample into out: see the contract in h264_encoder.cpp.
     HRESULT Transform(IMediaSample* in, IMediaSample* out) override;
-    // The clock back to 0; an engine closed by a stop is opened again for the connected types.
+    // The clock back to 0; an engine closed by a stop is opened again with the connection's
+    // parameters, and the failure of that is the answer.
     HRESULT StartStreaming() override;
     // Closes the engine; pictures it still holds are dropped.
     HRESULT StopStreaming() override;
@@ -68,7 +82,10 @@ public:
     // that the statistics file is complete: S_FALSE, or the failure when it is not.
     HRESULT DrainPicture(IMediaSample* out) override;
     // The pictures the engine holds are dropped as they come out, and the next input picture
-    // is coded as an IDR picture. Nothing changes in a first pass.
+    // is coded as an IDR picture; nothing changes in a first pass. After the end of the stream,
+    // or before the engine gave out its first access unit, the next
+    // picture starts a new stream instead: the engine opened again with the connection's
+    // parameters (a first pass then begins its statistics anew), the clock back to 0.
     HRESULT DiscardDelayed() override;
 
     // The engine's colour-space code of a header (ColorSpaceOf).
@@ -101,6 +118,13 @@ public:
 
 private:
     HRESULT SetInputType(const CMediaType* mt);
+    // Whether an input type of header and frame duration suits the open connection's engine.
+    bool FitsConnection(const BITMAPINFOHEADER& header, REFERENCE_TIME frameDuration) const;
+    // CheckOutputType against a given FourCC.
+    HRESULT CheckOutputTypeFor(const BITMAPINFOHEADER* in, const BITMAPINFOHEADER* out,
+                               DWORD fourcc) const;
+    // The new stream a flush asked for, before the next picture.
+    HRESULT RestartStream();
     // Writes the units of one encode call into output; E_FAIL when they do not all fit.
     static HRESULT WriteUnits(const x264_nal_t* nals, int count, BYTE* output, LONG outputSize,
                               LONG* written);
@@ -108,7 +132,6 @@ private:
     HRESULT StampTimes(IMediaSample* out, DWORD keyFlags);
     // Times, sync point, no preroll or discontinuity, and the length of a drained picture.
     HRESULT StampOutput(IMediaSample* out, LONG written, DWORD keyFlags);
-    bool IsFirstPass() const { return m_settings.IsFirstPass(); }
     // The engine holds no more pictures: S_FALSE, or the failure to store a first pass's
     // statistics (the engine then closed either way).
     HRESULT EndDrain();
@@ -127,4 +150,8 @@ private:
     // Pictures the engine held at the last flush, still to come out and be dropped.
     int m_heldAtFlush = 0;
     bool m_bIdrNext = false;
+    // A flush asked for a new stream at the next picture.
+    bool m_bRestartStream = false;
+    // The stream reached its end (its held pictures asked for).
+    bool m_bStreamEnded = false;
 };

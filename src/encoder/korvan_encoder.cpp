@@ -131,6 +131,16 @@ HRESULT CKorvanEncoder::SetMediaType(PIN_DIRECTION direction, const CMediaType* 
     return m_pCodec ? m_pCodec->SetMediaType(direction, mt) : E_FAIL;
 }
 
+HRESULT CKorvanEncoder::CompleteConnect(PIN_DIRECTION direction, IPin*) {
+    CAutoLock lock(&m_csFilter);
+    return m_pCodec ? m_pCodec->CompleteConnect(direction) : S_OK;
+}
+
+HRESULT CKorvanEncoder::BreakConnect(PIN_DIRECTION direction) {
+    CAutoLock lock(&m_csFilter);
+    return m_pCodec ? m_pCodec->BreakConnect(direction) : S_OK;
+}
+
 HRESULT CKorvanEncoder::EndOfStream() {
     if (m_bStreamFailed)
         return S_OK;
@@ -158,9 +168,13 @@ HRESULT CKorvanEncoder::EndOfStream() {
 }
 
 HRESULT CKorvanEncoder::EndFlush() {
-    if (m_pCodec) {
+    {
         CAutoLock receive(&m_csReceive);
-        m_pCodec->DiscardDelayed();
+        // The stream after the flush is a new one: an earlier failure does not end it.
+        m_bStreamFailed = false;
+        m_hrTransform = S_OK;
+        if (m_pCodec)
+            m_pCodec->DiscardDelayed();
     }
     return CTransformFilter::EndFlush();
 }

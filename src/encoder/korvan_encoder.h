@@ -47,6 +47,9 @@ public:
     HRESULT StartStreaming() override;
     HRESULT StopStreaming() override;
     HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* mt) override;
+    // The codec's, under the filter lock (an output disconnected closes the engine).
+    HRESULT CompleteConnect(PIN_DIRECTION direction, IPin* pin) override;
+    HRESULT BreakConnect(PIN_DIRECTION direction) override;
     // The base's road, except that a sample the codec cannot encode ends the stream: the graph
     // gets EC_ERRORABORT with the codec's error, downstream gets end of stream, and later samples
     // are refused (S_FALSE) until streaming starts again.
@@ -54,7 +57,8 @@ public:
     // Delivers every picture the codec still holds, timed on from its clock, then end of stream
     // (once: not after a stream error).
     HRESULT EndOfStream() override;
-    // Drops the pictures the codec holds, then the flush goes downstream.
+    // Drops the pictures the codec holds and clears the stream's error state (as the input pin
+    // clears its own), then the flush goes downstream.
     HRESULT EndFlush() override;
 
     // IKorvanCodecConfig and IKorvanAVCEncoderConfig (encoder_interfaces.h).

@@ -153,6 +153,7 @@ void CopyFields(const KorvanAVCSettingsData& b, CoreParams& p) {
     p.b_repeat_headers = Flag(b.bRepeatHeaders);
     p.i_sps_id = b.iSPSandPPSID;
     p.b_interlaced_source = Flag(b.bEnableInterlacingSource);
+    p.e_profile = b.eProfileType;
 
     const bool sar = b.bUseSourceAspectRatio != 0;
     p.vui.i_sar_width = sar ? b.iPARWidth.Get() : 1;

@@ -50,6 +50,10 @@ struct CoreParams {
     // The interlaced-source word the system adds to the parameter set; nothing reads it.
     int b_interlaced_source;
 
+    // The profile the settings ask for (eProfileType). No engine parameter: the engine chooses
+    // its profile from the others.
+    LONG e_profile;
+
     struct {
         int i_sar_width;
         int i_sar_height;

@@ -89,6 +89,8 @@ inline constexpr LONG kRCModeABRSecondPass = 400;
 
 // Level value that leaves the level to the engine.
 inline constexpr LONG kAVCLevelAutomatic = 10000;
+// Profile value of Baseline (eProfileType).
+inline constexpr LONG kAVCProfileBaseline = 10;
 
 #pragma pack(push, 1)
 struct KorvanAVCSettingsData {

@@ -75,6 +75,11 @@ HRESULT WriteCoreParamsToX264(const CoreParams& c, x264_param_t* p) {
     p->analyse.inter = c.analyse.inter;
     p->analyse.b_transform_8x8 = c.analyse.b_transform_8x8;
     p->analyse.b_weighted_bipred = c.analyse.b_weighted_bipred;
+    // This engine weights P-frame prediction by default, which the engine the settings were
+    // made for did not, and Baseline does not allow: asked for Baseline, it is off, so that the
+    // engine's own choice of profile can still be Baseline.
+    if (c.e_profile == kAVCProfileBaseline)
+        p->analyse.i_weighted_pred = X264_WEIGHTP_NONE;
     p->analyse.i_direct_mv_pred = c.analyse.i_direct_mv_pred;
     p->analyse.i_chroma_qp_offset = c.analyse.i_chroma_qp_offset;
     p->analyse.i_me_method = c.analyse.i_me_method;

@@ -4,7 +4,8 @@
 // factor to rc.f_rf_constant, the adaptive B-frame and pyramid switches to their modes, level 0
 // to automatic, and the B-RDO switch, which the engine folded into its subpel refinement scale,
 // into that scale. Options the settings do not carry keep the engine's defaults, with the
-// exceptions ResetX264Params and WriteCoreParamsToX264 name.
+// exceptions ResetX264Params and WriteCoreParamsToX264 name: weighted P prediction, which the
+// settings model has no switch for, is off when the settings ask for Baseline.
 #pragma once
 
 // x264.h needs the fixed-width integer types declared before it.

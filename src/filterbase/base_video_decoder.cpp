@@ -29,3 +29,7 @@ HRESULT CVeltoBaseVideoDecoder::GetSettingsXml(BSTR*, LPCWSTR) {
 LONG CVeltoBaseVideoDecoder::GetTimingMode() {
     return m_lTimingMode;
 }
+
+bool CVeltoBaseVideoDecoder::CanStartDecodingAt(IMediaSample* sample) {
+    return sample->IsSyncPoint() == S_OK;
+}

@@ -65,6 +65,11 @@ public:
     virtual HRESULT GetSettingsXml(BSTR* xml, LPCWSTR settingsName);
     // How the filter times the output (CVeltoSampleTiming's modes 0 to 3); 3 at construction.
     virtual LONG GetTimingMode();
+    // Whether decoding can start at sample, the first after a start or a new segment or one
+    // while the filter holds input back for want of such a sample: here when it is a sync point
+    // (IsSyncPoint answers S_OK). A codec that reads its stream may know of more places to
+    // start.
+    virtual bool CanStartDecodingAt(IMediaSample* sample);
 
     const std::string& GetName() const { return m_sName; }
     const std::string& GetDescription() const { return m_sDescription; }

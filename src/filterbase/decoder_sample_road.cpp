@@ -69,12 +69,14 @@ HRESULT CVeltoDShowBaseVideoDecoder::ProcessSample(IMediaSample* sample) {
     }
     if (!m_bDiscontinuityPending && sample->IsDiscontinuity() == S_OK)
         m_bDiscontinuityPending = true;
+    // Input is held back from the first sample after a start or a new segment up to the first
+    // one the codec can start at.
     if (m_bFirstSample) {
-        m_bWaitForSyncPoint = sample->IsSyncPoint() != S_OK;
+        m_bWaitForSyncPoint = true;
         m_bFirstSample = false;
     }
     if (m_bWaitForSyncPoint) {
-        if (sample->IsSyncPoint() != S_OK)
+        if (!m_pCurrentCodec->CanStartDecodingAt(sample))
             return S_FALSE; // skipped: not decoded, not timed
         m_bWaitForSyncPoint = false;
     }

@@ -2,7 +2,8 @@
 // It keeps an ordered list of codec objects (it owns them), one of which is current, and passes
 // every transform hook to the current codec (E_FAIL when there is none). Its own sample road
 // replaces the base transform filter's: it follows media types that arrive with input samples,
-// holds back input up to a sync point after each start or new segment, feeds the output timing,
+// holds back input after each start or new segment up to a sample the codec can start at (a
+// sync point, or what the codec knows of its stream), feeds the output timing,
 // and serves the codec's IVeltoOutputSamplesProvider, through which output samples are taken
 // (following a format change downstream asks for, and recovering a downstream allocator whose
 // size is not set) and delivered with the filter's own times and flags.

@@ -2,10 +2,11 @@
 // output samples from downstream and hands filled ones back. The filter alone sets the output
 // times, media times and sample flags; the codec only fills the buffer.
 //
-// For each picture it finishes, a codec calls GetFramesToDrop; with a count of 1 or more it
-// takes the picture out of its decoder without a sample and calls FrameDropped, otherwise it
-// calls GetDeliveryBuffer, writes the picture in the filter's current output type and calls
-// DeliverSample. Calls come on the thread that runs the codec's DecodeSample or EndOfStream.
+// For each picture it finishes, a codec calls GetDeliveryBuffer and writes the picture in the
+// filter's current output type. A picture decoded from preroll input (IsPrerollInput: the mark
+// travels with the picture through the codec's decoder, whatever its reordering) is then left
+// out and reported with FrameDropped; any other is handed to DeliverSample. Calls come on the
+// thread that runs the codec's DecodeSample or EndOfStream.
 #pragma once
 
 #include "platform/dshow/dshow.h"
@@ -30,8 +31,10 @@ struct DECLSPEC_NOVTABLE IVeltoOutputSamplesProvider : public IUnknown {
     // S_FALSE when downstream refused it or the stream has ended; an error when the sample or the
     // output pin is missing or no time could be given. The caller keeps its reference.
     STDMETHOD(DeliverSample)(IMediaSample* sample) PURE;
-    // *count := the decoded pictures still to be discarded. E_POINTER for NULL.
+    // *count := the pictures of preroll input not yet left out: preroll samples taken since
+    // streaming started or the last new segment, less the pictures reported with FrameDropped.
+    // E_POINTER for NULL.
     STDMETHOD(GetFramesToDrop)(LONG* count) PURE;
-    // One picture was discarded: the count goes down by one, not below 0. S_OK.
+    // One picture of preroll input was left out: the count goes down by one, not below 0. S_OK.
     STDMETHOD(FrameDropped)() PURE;
 };

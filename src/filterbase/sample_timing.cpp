@@ -14,6 +14,12 @@ REFERENCE_TIME UsableDuration(REFERENCE_TIME start, REFERENCE_TIME stop) {
 
 } // namespace
 
+bool IsPrerollInput(IMediaSample* sample) {
+    REFERENCE_TIME start = 0;
+    REFERENCE_TIME stop = 0;
+    return sample->IsPreroll() == S_OK || FAILED(sample->GetTime(&start, &stop));
+}
+
 HRESULT CVeltoSampleTiming::Init(const AM_MEDIA_TYPE* input, LONG mode) {
     m_mtInput.Clear();
     m_lMode = mode;
@@ -41,14 +47,15 @@ HRESULT CVeltoSampleTiming::Init(const AM_MEDIA_TYPE* input, LONG mode) {
 HRESULT CVeltoSampleTiming::OnInputSample(IMediaSample* sample) {
     if (!sample)
         return E_POINTER;
-    REFERENCE_TIME start = 0;
-    REFERENCE_TIME stop = 0;
-    if (sample->IsPreroll() == S_OK || FAILED(sample->GetTime(&start, &stop))) {
-        // The codec still decodes it; one later picture is discarded in its place.
+    if (IsPrerollInput(sample)) {
+        // The codec still decodes it and leaves its picture out.
         if (m_lDropCount < INT32_MAX)
             ++m_lDropCount;
         return S_FALSE;
     }
+    REFERENCE_TIME start = 0;
+    REFERENCE_TIME stop = 0;
+    sample->GetTime(&start, &stop);
     if (m_bFirstSample) {
         if (m_lMode == 2) {
             m_rtFrameDuration = UsableDuration(start, stop);

@@ -1,7 +1,7 @@
 // CVeltoSampleTiming: the decoder filter's reckoning of output time stamps. It watches every
 // input sample passed to the codec, hands out the times of each delivered picture, and counts
-// the pictures to be discarded for preroll or untimed input. It takes no lock: the filter calls
-// it on the streaming thread and from hooks that never run beside sample processing.
+// the pictures of preroll input still to come. It takes no lock: the filter calls it on the
+// streaming thread and from hooks that never run beside sample processing.
 //
 // Modes (chosen by the codec, given at Init):
 //   0  Init turns it into 1 or 2;
@@ -19,6 +19,12 @@
 
 #include "filterbase/em_media_type.h"
 
+// Whether the picture decoded from sample is left out: a preroll sample (decoded so that later
+// pictures can refer to its picture, not shown), or one without times, for whose picture the
+// output timing has no times. The codec leaves out that very picture, wherever the decoder's
+// reordering puts it.
+bool IsPrerollInput(IMediaSample* sample);
+
 class CVeltoSampleTiming {
 public:
     // The threshold of every duration test.
@@ -30,8 +36,8 @@ public:
     // the type is copied and a mode of 0 or 1 becomes 1 (AvgTimePerFrame above 100) or 2.
     // E_POINTER for NULL input; E_FAIL when the copy fails.
     HRESULT Init(const AM_MEDIA_TYPE* input, LONG mode);
-    // One input sample that goes to the codec. A preroll sample, or one without times, raises
-    // the drop count and answers S_FALSE; otherwise the first timed sample starts the clock (and
+    // One input sample that goes to the codec. Preroll input (IsPrerollInput) raises the drop
+    // count and answers S_FALSE; otherwise the first timed sample starts the clock (and
     // in mode 2 gives the duration), and in mode 3 a proper (start < stop) pair is queued. S_OK;
     // E_POINTER for NULL; E_OUTOFMEMORY when the queue cannot grow.
     HRESULT OnInputSample(IMediaSample* sample);
@@ -45,7 +51,7 @@ public:
     // modes 1 and 2 pictures are timed from 0 unless no sample was timed since streaming started.
     void ResetForSegment();
 
-    // Lowers the drop count by one, not below 0.
+    // A picture of preroll input was left out: the drop count goes down by one, not below 0.
     void FrameDropped();
 
     LONG GetMode() const { return m_lMode; }

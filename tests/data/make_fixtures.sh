@@ -44,6 +44,7 @@ encode bt709_full_qcif bars --profile high --colormatrix bt709 --colorprim bt709
     --transfer bt709 --range pc --input-range tv --frames 2
 encode smpte240m_qcif bars --profile high --colormatrix smpte240m --colorprim smpte240m \
     --transfer smpte240m --frames 2
+encode sar_qcif qcif --profile high --sar 16:11 --frames 2
 
 # sets_once NAME: NAME.264 with its parameter sets only in its first access unit, into
 # $tmp/NAME.once.264 (NAME.264 is removed).
@@ -114,6 +115,25 @@ cut_at_recovery_point open_gop open_gop_cut_qcif
 encode intra_refresh qcif24 --profile high --intra-refresh --keyint 8 --bframes 0
 cut_at_recovery_point intra_refresh intra_refresh_cut_qcif
 
+# A cut of a stream that brings no IDR picture and no recovery point before its first I picture,
+# as recordings and cuts of broadcast streams often do: an open-GOP stream with one reference
+# picture (with more, ffmpeg shows nothing before an IDR picture or a recovery point) without
+# its SEI units, cut three access units before its second I picture, which carries the SPS and
+# PPS as the I pictures of a broadcast stream do.
+encode i_pictures qcif24 --profile high --open-gop --keyint 8 --min-keyint 8 --bframes 2 \
+    --b-adapt 0 --ref 1
+n=$(ffprobe -v error -show_entries packet=flags -of csv=p=0 "$out/i_pictures.264" | grep -n K |
+    sed -n 2p | cut -d: -f1)
+ff -i "$out/i_pictures.264" -c copy -frames:v 1 -bsf:v 'filter_units=pass_types=7|8' -f h264 \
+    "$tmp/ps.264"
+ff -i "$out/i_pictures.264" -c copy \
+    -bsf:v "noise=drop=lt(n\\,$((n - 4)))+gte(n\\,$((n - 1))),filter_units=remove_types=6|7|8" \
+    -f h264 "$tmp/before.264"
+ff -i "$out/i_pictures.264" -c copy \
+    -bsf:v "noise=drop=lt(n\\,$((n - 1))),filter_units=remove_types=6|7|8" -f h264 "$tmp/from.264"
+cat "$tmp/before.264" "$tmp/ps.264" "$tmp/from.264" >"$out/i_picture_cut_qcif.264"
+rm "$out/i_pictures.264"
+
 encode interlaced_bff_qcif qcif --profile high --bff --frames 2
 
 # The same stream in MP4 (length-prefixed samples, parameter sets in the avcC box).
@@ -131,6 +151,11 @@ ff -i "$out/edit_list_qcif.mp4" -f framemd5 "$out/edit_list_qcif.mp4.framemd5"
 # preroll pictures are still in the decoder when the stream ends.
 ff -ss 0.88 -i "$tmp/gop.mp4" -c copy "$out/edit_list_end_qcif.mp4"
 ff -i "$out/edit_list_end_qcif.mp4" -f framemd5 "$out/edit_list_end_qcif.mp4.framemd5"
+
+# A stream with B pictures put into MP4 by stream copy: ffmpeg gives it an edit list that makes
+# its first two samples, the IDR picture and the P picture behind it, preroll; with three B
+# pictures between them in display order, they are the first and the fifth picture shown.
+ff -i "$out/bframes_qcif.264" -c copy -bitexact "$out/bframes_copy_qcif.mp4"
 
 # For the stream writers: adaptive B-frames with a B pyramid and an IDR picture every 5, so
 # display order restarts three times.
@@ -150,7 +175,7 @@ for f in "$out"/*.264; do
     # shellcheck disable=SC2086
     ff -i "$f" -fps_mode passthrough $convert -f framemd5 "$f.framemd5"
 done
-for f in "$out/two_ids_qcif.mp4" "$out/aud_cut_qcif.mp4"; do
+for f in "$out/two_ids_qcif.mp4" "$out/aud_cut_qcif.mp4" "$out/bframes_copy_qcif.mp4"; do
     ff -i "$f" -fps_mode passthrough -f framemd5 "$f.framemd5"
 done
 # The decoder delivers pictures at the size it was connected with: the 352x288 pictures of this

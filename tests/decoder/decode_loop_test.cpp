@@ -86,17 +86,52 @@ TEST_F(DecodeLoopTest, OnlyTheFirstPictureOfASyncSampleIsASyncPoint) {
     EXPECT_TRUE(provider.AllBuffersFree());
 }
 
-TEST_F(DecodeLoopTest, DroppedPicturesGoToTheOwnPictureAndTheNextStaysASyncPoint) {
-    provider.drops = 2;
-    Script({{10, UMC::UMC_OK}, {10, UMC::UMC_OK}, {80, UMC::UMC_OK}});
+// The picture the decoder marks as one of preroll input is left out, wherever the reordering
+// put it; the filter's count of preroll pictures still to come decides nothing. The first
+// picture delivered from a sync sample is still asked for as a sync point.
+TEST_F(DecodeLoopTest, PicturesOfPrerollInputAreLeftOutAndTheNextStaysASyncPoint) {
+    provider.drops = 5;
+    codec.script.prerollPictures = {1, 3};
+    Script({{10, UMC::UMC_OK}, {10, UMC::UMC_OK}, {10, UMC::UMC_OK}, {70, UMC::UMC_OK}});
     EXPECT_EQ(Decode(100, true), S_OK);
     EXPECT_EQ(provider.dropped, 2);
-    ASSERT_EQ(codec.script.targets.size(), 3u);
-    EXPECT_EQ(codec.script.targets[0], codec.GetPictureUnit().GetOwnPicture());
-    EXPECT_EQ(codec.script.targets[1], codec.GetPictureUnit().GetOwnPicture());
-    EXPECT_NE(codec.script.targets[2], codec.GetPictureUnit().GetOwnPicture());
-    EXPECT_EQ(SyncPointsAsked(), (std::vector<bool>{true}));
-    EXPECT_EQ(provider.delivered.size(), 1u);
+    std::vector<BYTE> delivered;
+    for (const std::vector<BYTE>& picture : provider.delivered)
+        delivered.push_back(picture.at(0));
+    EXPECT_EQ(delivered, (std::vector<BYTE>{2, 4}));
+    EXPECT_EQ(SyncPointsAsked(), (std::vector<bool>{true, true, false, false}));
+    EXPECT_TRUE(provider.AllBuffersFree());
+
+    // A sample that yields only a picture of preroll input delivers nothing.
+    codec.script.prerollPictures = {5};
+    Script({{100, UMC::UMC_OK}});
+    EXPECT_EQ(Decode(100, false), S_FALSE);
+    EXPECT_EQ(provider.dropped, 3);
+    EXPECT_TRUE(provider.AllBuffersFree());
+}
+
+// The mark the decoder gets with each sample: preroll, or without times.
+TEST_F(DecodeLoopTest, PrerollAndUntimedSamplesReachTheDecoderMarked) {
+    const struct {
+        bool preroll;
+        bool timed;
+        bool marked;
+    } cases[] = {
+        {false, true, false},
+        {true, true, true},
+        {false, false, true},
+        {true, false, true},
+    };
+    for (const auto& c : cases) {
+        ExactSample sample(std::vector<BYTE>(100, 0x55));
+        sample.sample().SetPreroll(c.preroll ? TRUE : FALSE);
+        REFERENCE_TIME start = 0, stop = 400000;
+        if (c.timed)
+            sample.sample().SetTime(&start, &stop);
+        codec.script.inputPreroll.clear();
+        EXPECT_EQ(codec.DecodeSample(sample.get(), &provider), S_FALSE);
+        EXPECT_EQ(codec.script.inputPreroll, std::vector<bool>{c.marked});
+    }
 }
 
 TEST_F(DecodeLoopTest, ADecoderFailureEndsTheSampleWithEFail) {
@@ -150,13 +185,21 @@ TEST_F(DecodeLoopTest, DeliveryAnswersOfTheProvider) {
     }
 }
 
-TEST_F(DecodeLoopTest, DropCountAnswersOfTheProvider) {
-    Script({{100, UMC::UMC_OK}});
-    provider.dropAnswer = S_FALSE;
-    EXPECT_EQ(Decode(), S_FALSE);
-    provider.dropAnswer = E_UNEXPECTED;
-    EXPECT_EQ(Decode(), E_UNEXPECTED);
-    EXPECT_TRUE(provider.bufferCalls.empty());
+// The codec leaves pictures out by their marks, never by the filter's count: whatever that
+// answers, the pictures of other input are delivered, while decoding and at the end.
+TEST_F(DecodeLoopTest, TheProvidersDropCountDecidesNothing) {
+    for (const HRESULT answer : {S_OK, S_FALSE, E_UNEXPECTED}) {
+        SCOPED_TRACE(answer);
+        provider.dropAnswer = answer;
+        provider.drops = 2;
+        provider.delivered.clear();
+        Script({{100, UMC::UMC_OK}});
+        EXPECT_EQ(Decode(), S_OK);
+        codec.script.drain = {UMC::UMC_OK};
+        EXPECT_EQ(codec.EndOfStream(&provider), S_OK);
+        EXPECT_EQ(provider.delivered.size(), 2u);
+        EXPECT_EQ(provider.dropped, 0);
+    }
 }
 
 TEST_F(DecodeLoopTest, NoProviderOrNoDecoder) {
@@ -223,53 +266,34 @@ TEST_F(DecodeLoopTest, EndOfStreamWithoutSamplesDoesNothing) {
     EXPECT_EQ(codec.EndOfStream(nullptr), S_OK);
 }
 
-TEST_F(DecodeLoopTest, EndOfStreamDropsThePicturesTheDropCountStillAsksFor) {
-    // Preroll samples whose pictures the decoder still holds: the first pictures of the drain
-    // are discarded as the decode loop would, without taking a buffer for them.
+TEST_F(DecodeLoopTest, EndOfStreamLeavesOutThePicturesOfPrerollInputItStillHolds) {
+    // Preroll samples whose pictures the decoder still holds at the end: those pictures are left
+    // out wherever they come in the drain, the others delivered.
     const struct {
-        LONG drops;
         size_t held;
-        int dropped;
-        LONG dropsLeft;
+        std::set<int> marked;
         std::vector<BYTE> delivered; // the picture numbers that reach downstream
     } cases[] = {
-        {2, 4, 2, 0, {3, 4}},
-        {1, 1, 1, 0, {}},
-        {3, 1, 1, 2, {}}, // more owed than held: the rest stays owed
-        {0, 2, 0, 0, {1, 2}},
+        {4, {1, 2}, {3, 4}},
+        {1, {1}, {}},
+        {3, {2}, {1, 3}},
+        {2, {}, {1, 2}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.drops);
+        SCOPED_TRACE(c.held);
         codec.script.pictures = 0;
-        codec.script.targets.clear();
         codec.script.drain.assign(c.held, UMC::UMC_OK);
-        provider.drops = c.drops;
+        codec.script.prerollPictures = c.marked;
         provider.dropped = 0;
         provider.delivered.clear();
-        provider.bufferCalls.clear();
         EXPECT_EQ(codec.EndOfStream(&provider), S_OK);
         EXPECT_TRUE(codec.script.drain.empty());
-        EXPECT_EQ(provider.dropped, c.dropped);
-        EXPECT_EQ(provider.drops, c.dropsLeft);
+        EXPECT_EQ(provider.dropped, static_cast<int>(c.marked.size()));
         std::vector<BYTE> delivered;
         for (const std::vector<BYTE>& picture : provider.delivered)
             delivered.push_back(picture.at(0));
         EXPECT_EQ(delivered, c.delivered);
-        EXPECT_EQ(provider.bufferCalls.size(), c.delivered.size() + (c.dropsLeft > 0 ? 0 : 1));
-        for (int i = 0; i < c.dropped; ++i)
-            EXPECT_EQ(codec.script.targets.at(i), codec.GetPictureUnit().GetOwnPicture());
         EXPECT_TRUE(provider.AllBuffersFree());
-    }
-}
-
-TEST_F(DecodeLoopTest, EndOfStreamEndsWhenTheDropCountCannotBeRead) {
-    for (const HRESULT answer : {S_FALSE, E_UNEXPECTED}) {
-        SCOPED_TRACE(answer);
-        codec.script.drain = {UMC::UMC_OK};
-        provider.dropAnswer = answer;
-        EXPECT_EQ(codec.EndOfStream(&provider), S_OK);
-        EXPECT_EQ(codec.script.drain.size(), 1u);
-        EXPECT_TRUE(provider.bufferCalls.empty());
     }
 }
 

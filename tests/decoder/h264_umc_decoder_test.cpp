@@ -4,6 +4,7 @@
 
 #include "avc_input_type.h"
 #include "decoder/h264_umc_decoder.h"
+#include "exact_sample.h"
 #include "h264_input_types.h"
 #include "scripted_kit.h"
 
@@ -216,6 +217,47 @@ TEST(H264Codec, EveryStartMakesANewDecoderAndKeepsTheCorrectorsState) {
     EXPECT_EQ(codec.GetCorrector().GetMode(), CVeltoH264StreamCorrector::kModeLengthPrefixed);
     EXPECT_EQ(codec.GetCorrector().GetNalLengthSize(), 2);
     EXPECT_EQ(codec.HasDecoder(), S_OK);
+}
+
+// Decoding can start at a sync point, or at a sample that opens with an I picture in the form
+// the input type gives: start codes, or length-prefixed units behind the avc1 sequence header.
+TEST(H264Codec, DecodingCanStartAtASyncPointOrAnIPicture) {
+    // An I slice and a P slice, each behind a start code or a 4-byte length field.
+    const struct {
+        const char* what;
+        CEMMediaType type;
+        std::vector<BYTE> iSample, pSample;
+    } inputs[] = {
+        {"start codes",
+         H264InputType(),
+         {0x00, 0x00, 0x00, 0x01, 0x01, 0xB0, 0x12, 0x34},
+         {0x00, 0x00, 0x00, 0x01, 0x41, 0x9A, 0x02, 0x1F}},
+        {"length-prefixed",
+         Mpeg2InputType(kAvcSequenceHeader, 4),
+         {0x00, 0x00, 0x00, 0x04, 0x01, 0xB0, 0x12, 0x34},
+         {0x00, 0x00, 0x00, 0x04, 0x41, 0x9A, 0x02, 0x1F}},
+    };
+    for (const auto& in : inputs) {
+        SCOPED_TRACE(in.what);
+        decoder_test::ScriptedH264Codec codec;
+        ASSERT_EQ(codec.SetMediaType(PINDIR_INPUT, &in.type), S_OK);
+        const struct {
+            const std::vector<BYTE>& bytes;
+            bool sync;
+            bool canStart;
+        } cases[] = {
+            {in.iSample, false, true},
+            {in.pSample, false, false},
+            {in.pSample, true, true},
+        };
+        for (const auto& c : cases) {
+            decoder_test::ExactSample sample(c.bytes, c.sync);
+            EXPECT_EQ(codec.CanStartDecodingAt(sample.get()), c.canStart)
+                << (c.bytes[4] == 0x01 ? "I" : "P") << " slice, sync " << c.sync;
+        }
+        decoder_test::ExactSample empty(std::vector<BYTE>{}, false);
+        EXPECT_FALSE(codec.CanStartDecodingAt(empty.get()));
+    }
 }
 
 TEST(H264Codec, AcceptedFormatsAndFixedSettings) {

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "decoder/h264_umc_decoder.h"
@@ -32,6 +33,8 @@ struct KitScript {
     int pictures = 0;                     // pictures written
     std::vector<UMC::MediaData*> targets; // the target of every call that wrote a picture
     std::vector<UMC::FrameType> frameTypes;
+    std::vector<bool> inputPreroll; // the preroll mark of every input
+    std::set<int> prerollPictures;  // the numbers of the pictures written with the preroll mark
 };
 
 class ScriptedKitDecoder : public UMC::H264VideoDecoder {
@@ -56,6 +59,7 @@ public:
             return s;
         }
         m_script->frameTypes.push_back(input->GetFrameType());
+        m_script->inputPreroll.push_back(input->IsPreroll());
         if (m_script->steps.empty()) {
             input->MoveDataPointer(input->GetDataSize());
             return UMC::UMC_ERR_NOT_ENOUGH_DATA;
@@ -69,10 +73,11 @@ public:
     }
 
 private:
-    // A picture whose bytes all hold its number.
+    // A picture whose bytes all hold its number, marked as the script says.
     void Write(UMC::MediaData* picture) {
         auto* v = static_cast<UMC::VideoData*>(picture);
         ++m_script->pictures;
+        v->SetPreroll(m_script->prerollPictures.count(m_script->pictures) > 0);
         m_script->targets.push_back(picture);
         if (v->GetBufferPointer())
             std::fill_n(v->GetBufferPointer(), v->GetMappingSize(),

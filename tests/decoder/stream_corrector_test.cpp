@@ -656,6 +656,55 @@ protected:
     std::vector<decoder_test::AccessUnit> aus;
 };
 
+// Which samples open with an I picture, read as each mode reads them: the made-up units here,
+// and a real stream cut without IDR pictures, whose access units 3 and 11 are its I pictures.
+TEST(OpensWithIntraSliceTest, TheFirstSliceOfTheSampleDecides) {
+    const Bytes kISlice = {0x01, 0xB0, 0x12, 0x34};
+    const struct {
+        const char* what;
+        std::vector<Bytes> units;
+        bool intra;
+    } cases[] = {
+        {"an IDR picture behind its parameter sets", {kSps, kPps, kSei, kIdr}, true},
+        {"an I picture behind a delimiter", {kAud, kISlice}, true},
+        {"a P picture", {kAud, kP}, false},
+        {"a P picture first, an I slice behind it", {kP, kISlice}, false},
+        {"parameter sets alone", {kSps, kPps}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVeltoH264StreamCorrector annexB;
+        const CEMMediaType annexBType = AnnexBType();
+        ASSERT_EQ(annexB.Init(&annexBType, 0), S_OK);
+        const Bytes startCodes = AnnexB(c.units);
+        EXPECT_EQ(annexB.OpensWithIntraSlice(startCodes.data(), startCodes.size()), c.intra);
+        for (int width : {4, 2}) {
+            CVeltoH264StreamCorrector prefixed;
+            const CEMMediaType type = Mpeg2Type(kSequenceHeader, static_cast<DWORD>(width));
+            ASSERT_EQ(prefixed.Init(&type, 0), S_OK);
+            const Bytes sample = LengthPrefixed(c.units, width);
+            EXPECT_EQ(prefixed.OpensWithIntraSlice(sample.data(), sample.size()), c.intra) << width;
+        }
+    }
+
+    const std::vector<decoder_test::AccessUnit> aus =
+        decoder_test::SplitAccessUnits(decoder_test::ReadFixture("i_picture_cut_qcif.264"));
+    ASSERT_EQ(aus.size(), 20u);
+    CVeltoH264StreamCorrector annexB;
+    const CEMMediaType annexBType = AnnexBType();
+    ASSERT_EQ(annexB.Init(&annexBType, 0), S_OK);
+    CVeltoH264StreamCorrector prefixed;
+    const CEMMediaType prefixedType = Mpeg2Type(kSequenceHeader, 4);
+    ASSERT_EQ(prefixed.Init(&prefixedType, 0), S_OK);
+    for (size_t k = 0; k < aus.size(); ++k) {
+        const bool intra = k == 3 || k == 11;
+        EXPECT_EQ(annexB.OpensWithIntraSlice(aus[k].bytes.data(), aus[k].bytes.size()), intra) << k;
+        const Bytes sample = LengthPrefixed(aus[k].units, 4);
+        EXPECT_EQ(prefixed.OpensWithIntraSlice(sample.data(), sample.size()), intra) << k;
+    }
+    EXPECT_FALSE(annexB.OpensWithIntraSlice(nullptr, 0));
+}
+
 TEST_F(RealStreamTest, HeaderInsertionCachesTheWholePps) {
     const std::vector<decoder_test::NalUnit> units = decoder_test::SplitNalUnits(stream);
     ASSERT_EQ(units[0].Type(stream), 7);

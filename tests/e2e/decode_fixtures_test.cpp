@@ -139,7 +139,9 @@ TEST(SameStream, AnnexBAndMp4GiveIdenticalPictures) {
 
 // The samples before an edit list's start go to the decoder as preroll: decoded, so that the
 // pictures after them can be, and not shown. When the cut leaves only the group's last two
-// pictures, preroll pictures are still in the decoder at the end of the stream.
+// pictures, preroll pictures are still in the decoder at the end of the stream. The pictures
+// left out are those of the preroll samples, not the first ones shown: a stream copy into MP4
+// makes the IDR picture and the P picture behind it preroll, and B pictures show between them.
 TEST(EditList, ShowsOnlyThePicturesFromItsStart) {
     e2e::RegisteredModule module;
     const struct {
@@ -148,6 +150,7 @@ TEST(EditList, ShowsOnlyThePicturesFromItsStart) {
     } cases[] = {
         {"edit_list_qcif.mp4", 9},
         {"edit_list_end_qcif.mp4", 2},
+        {"bframes_copy_qcif.mp4", 10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);

@@ -43,6 +43,7 @@ inline const std::vector<std::string>& Fixtures() {
         "bt709_full_qcif.264",
         "high10_qcif.264",
         "high_qcif.264",
+        "i_picture_cut_qcif.264",
         "interlaced_bff_qcif.264",
         "interlaced_qcif.264",
         "intra_refresh_cut_qcif.264",

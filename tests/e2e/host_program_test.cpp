@@ -188,21 +188,28 @@ TEST_F(HostProgramTest, BadInputGivesOneLineAndANonZeroExit) {
     EXPECT_EQ(ReadAll(Path("own.264")), annexB); // refused before anything was written
 }
 
-TEST_F(HostProgramTest, ACutMp4FileKeepsThePicturesBeforeTheCutAndSaysHowMany) {
+TEST_F(HostProgramTest, ACutMp4FileSaysHowFarItGotAndWritesNothing) {
     // Cut inside the fifth sample: the first four are whole, and the fourth is a B picture
     // that ffmpeg too shows after the first three only once the fifth has come.
     const std::string mp4 = ReadAll(e2e::FixturePath("high_qcif.mp4"));
     std::ofstream(Path("cut.mp4"), std::ios::binary).write(mp4.data(), 6000);
-    const ProgramRun run = Program({"decode", Path("cut.mp4"), Path("pictures.y4m")});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("cannot be read to its end; the 3 pictures before that point were "
-                           "written to " +
-                           Path("pictures.y4m")),
-              std::string::npos)
-        << run.err;
-    const std::vector<std::string> reference = e2e::ReferenceMd5s("high_qcif.264");
-    EXPECT_EQ(Md5s(Y4mPictures(Path("pictures.y4m"), 176, 144)),
-              std::vector<std::string>(reference.begin(), reference.begin() + 3));
+    ASSERT_EQ(Program({"register"}).exitCode, 0); // so that the run prints only its error
+    for (bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "over an earlier file" : "a new file");
+        if (earlier)
+            std::ofstream(Path("pictures.y4m")) << "an earlier output";
+        const ProgramRun run = Program({"decode", Path("cut.mp4"), Path("pictures.y4m")});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "korvan-graph: " + Path("cut.mp4") +
+                               ": the input cannot be read to its end after 3 pictures; " +
+                               Path("pictures.y4m") + " not written\n");
+        // A failed run leaves no partial output, and an earlier one as it was.
+        if (earlier) {
+            EXPECT_EQ(ReadAll(Path("pictures.y4m")), "an earlier output");
+        } else {
+            EXPECT_NE(access(Path("pictures.y4m").c_str(), F_OK), 0);
+        }
+    }
 }
 
 TEST_F(HostProgramTest, Yuv4mpegHeadersStateTheFieldOrderAsFfmpegWritesIt) {

@@ -29,22 +29,28 @@ inline std::string ReadWholeFile(const std::string& path) {
     return text.str();
 }
 
+// This process's environment with extraEnvironment's "NAME=value" entries added to it, or in
+// place of its own entries of those names.
+inline std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extraEnvironment) {
+    std::vector<std::string> environment(extraEnvironment);
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& extra : extraEnvironment)
+            replaced |= entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
+        if (!replaced)
+            environment.push_back(entry);
+    }
+    return environment;
+}
+
 // The arguments and environment of one run of the program, ready for execve.
 class ProgramCall {
 public:
     ProgramCall(std::vector<std::string> args, const std::vector<std::string>& extraEnvironment)
         : m_args(std::move(args)) {
         m_args.insert(m_args.begin(), KORVAN_GRAPH_PROGRAM);
-        m_environment = extraEnvironment;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            bool replaced = false;
-            for (const std::string& extra : extraEnvironment)
-                replaced |=
-                    entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
-            if (!replaced)
-                m_environment.push_back(entry);
-        }
+        m_environment = EnvironmentWith(extraEnvironment);
         for (std::string& a : m_args)
             m_argv.push_back(a.data());
         m_argv.push_back(nullptr);

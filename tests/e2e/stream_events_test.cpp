@@ -39,8 +39,9 @@ CMediaType AnnexBType(REFERENCE_TIME frameDuration = kFrame) {
     return korvan::host::H264SourceTypes(QcifInfo(frameDuration)).front();
 }
 
-// avc1 with the parameter sets of the stream's first access unit, 4-byte length fields.
-CMediaType Avc1Type(const AccessUnit& first) {
+// avc1 (or, as the decoder registers it, H264) in an MPEG2VIDEOINFO with the parameter sets of
+// the stream's first access unit, 4-byte length fields.
+CMediaType Avc1Type(const AccessUnit& first, bool h264Subtype = false) {
     korvan::host::H264StreamInfo info = QcifInfo(kFrame);
     info.framing = korvan::host::NalFraming::LengthPrefixed;
     for (const Bytes& unit : first.units) {
@@ -49,7 +50,8 @@ CMediaType Avc1Type(const AccessUnit& first) {
         if ((unit[0] & 0x1F) == 8)
             info.pps.push_back(unit);
     }
-    return korvan::host::H264SourceTypes(info).front();
+    const std::vector<CMediaType> types = korvan::host::H264SourceTypes(info);
+    return h264Subtype ? types.back() : types.front();
 }
 
 std::vector<AccessUnit> AccessUnits(const std::string& fixture) {
@@ -251,6 +253,87 @@ TEST_F(StreamEventsTest, ParameterSetsSentOnceForEachOfTwoStreamsDecodeAsFfmpeg)
             script.push_back(Unit(units[k].bytes, static_cast<int>(k), units[k].idr));
         ASSERT_EQ(Play(std::move(script)), EC_COMPLETE);
         EXPECT_EQ(PictureMd5s(), e2e::ReferenceMd5s(fixture));
+    }
+}
+
+// The access units of bframes_qcif.264 from time 0 on, the first two (the IDR picture and the P
+// picture behind it) preroll when asked: the samples a stream copy into MP4 makes of it.
+std::vector<SourceStep> BFrameUnits(bool firstTwoPreroll) {
+    const std::vector<AccessUnit> units = AccessUnits("bframes_qcif.264");
+    std::vector<SourceStep> steps;
+    for (size_t k = 0; k < units.size(); ++k) {
+        SourceStep step = Unit(units[k].bytes, static_cast<int>(k), units[k].idr);
+        step.preroll = firstTwoPreroll && k < 2;
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+// The pictures left out are those of the preroll samples, which with B pictures are not the
+// first ones shown, after a flush and at a new segment as at the start: pictures of the
+// segment before, which the decoder gives out only while it decodes the next one's preroll
+// samples, are shown.
+TEST_F(StreamEventsTest, PicturesOfPrerollSamplesAreLeftOutAcrossFlushesAndSegments) {
+    const std::vector<std::string> all = e2e::ReferenceMd5s("bframes_qcif.264");
+    const std::vector<std::string> copied = e2e::ReferenceMd5s("bframes_copy_qcif.mp4");
+    ASSERT_EQ(copied.size(), 10u);
+    for (const bool flush : {true, false}) {
+        SCOPED_TRACE(flush ? "flush" : "new segment");
+        TearDown();
+        m_source = nullptr;
+        m_sink = nullptr;
+        Build(AnnexBType());
+        std::vector<SourceStep> script = BFrameUnits(false);
+        if (flush) {
+            script.resize(6);
+            script.push_back(SourceStep::Flush());
+        }
+        script.push_back(SourceStep::NewSegment(0, 12 * kFrame));
+        for (const SourceStep& step : BFrameUnits(true))
+            script.push_back(step);
+        ASSERT_EQ(Play(std::move(script)), EC_COMPLETE);
+        if (flush) {
+            EXPECT_EQ(PictureMd5s(true), copied);
+        } else {
+            std::vector<std::string> expected = all;
+            expected.insert(expected.end(), copied.begin(), copied.end());
+            EXPECT_EQ(PictureMd5s(), expected);
+        }
+    }
+}
+
+// A stream that brings neither an IDR picture nor a recovery point (none of its samples is a
+// sync point) starts at its first I picture, as ffmpeg does, in start-code and in
+// length-prefixed form, and so it does again after a seek back to its start.
+TEST_F(StreamEventsTest, AStreamWithoutSyncPointsStartsAtItsFirstIPicture) {
+    const std::vector<AccessUnit> units = AccessUnits("i_picture_cut_qcif.264");
+    ASSERT_EQ(units.size(), 20u);
+    const std::vector<std::string> reference = e2e::ReferenceMd5s("i_picture_cut_qcif.264");
+    for (const bool lengthPrefixed : {false, true}) {
+        SCOPED_TRACE(lengthPrefixed ? "length-prefixed" : "start codes");
+        TearDown();
+        m_source = nullptr;
+        m_sink = nullptr;
+        Build(lengthPrefixed ? Avc1Type(units[3], true) : AnnexBType());
+        std::vector<SourceStep> script;
+        for (const size_t count : {size_t{12}, units.size()}) {
+            if (count == units.size()) {
+                script.push_back(SourceStep::Flush());
+                script.push_back(SourceStep::NewSegment(0, 20 * kFrame));
+            }
+            for (size_t k = 0; k < count; ++k)
+                script.push_back(Unit(lengthPrefixed
+                                          ? decoder_test::LengthPrefixed(units[k].units, 4)
+                                          : units[k].bytes,
+                                      static_cast<int>(k), false));
+        }
+        ASSERT_EQ(Play(std::move(script)), EC_COMPLETE);
+        EXPECT_EQ(PictureMd5s(true), reference);
+        const std::vector<std::string> all = PictureMd5s();
+        ASSERT_GT(all.size(), reference.size());
+        const size_t beforeSeek = all.size() - reference.size();
+        EXPECT_GE(beforeSeek, 1u);
+        EXPECT_TRUE(std::equal(all.begin(), all.begin() + beforeSeek, reference.begin()));
     }
 }
 

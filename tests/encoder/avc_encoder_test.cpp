@@ -14,6 +14,11 @@ namespace {
 
 using korvan::test::DefaultParams;
 using korvan::test::JoinNals;
+using korvan::test::kNalAud;
+using korvan::test::kNalIdr;
+using korvan::test::kNalPps;
+using korvan::test::kNalSei;
+using korvan::test::kNalSps;
 using korvan::test::Nal;
 using korvan::test::ScopedTempDir;
 using korvan::test::SplitAnnexB;
@@ -23,11 +28,6 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr int kWidth = 176;
 constexpr int kHeight = 144;
-constexpr int kNalSei = 6;
-constexpr int kNalSps = 7;
-constexpr int kNalPps = 8;
-constexpr int kNalAud = 9;
-constexpr int kNalIdr = 5;
 
 const Bytes kEngineUuid = {0xdc, 0x45, 0xe9, 0xbd, 0xe6, 0xd9, 0x48, 0xb7,
                            0x96, 0x2c, 0xd8, 0x20, 0xd9, 0x23, 0xee, 0xef};
@@ -162,8 +162,9 @@ TEST_F(EngineShell, FirstAccessUnitLayout) {
     } cases[] = {
         {1, 0, {kNalSei, kNalSps, kNalPps, kNalIdr}},
         {1, 1, {kNalAud, kNalSei, kNalSps, kNalPps, kNalIdr}},
-        {0, 0, {kNalIdr}},
-        {0, 1, {kNalAud, kNalIdr}},
+        // Without repeated headers the stream's only parameter sets lead it.
+        {0, 0, {kNalSei, kNalSps, kNalPps, kNalIdr}},
+        {0, 1, {kNalAud, kNalSei, kNalSps, kNalPps, kNalIdr}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -177,19 +178,22 @@ TEST_F(EngineShell, FirstAccessUnitLayout) {
         ASSERT_EQ(units.size(), 10u);
         EXPECT_EQ(units[0].type, X264_TYPE_IDR);
         EXPECT_EQ(Types(units[0].bytes), c.types);
-        // The message appears once, and the engine's own never.
-        int seis = 0;
+        // The message appears once, and the engine's own never; without repeated headers the
+        // parameter sets appear once too.
+        int seis = 0, sets = 0;
         for (const AccessUnit& unit : units)
             for (const Nal& nal : SplitAnnexB(unit.bytes)) {
                 EXPECT_FALSE(HasUuid(nal, kEngineUuid));
                 seis += nal.type == kNalSei;
+                sets += nal.type == kNalSps || nal.type == kNalPps;
             }
-        EXPECT_EQ(seis, c.repeatHeaders ? 1 : 0);
-        if (c.repeatHeaders) {
-            const Nal sei = SplitAnnexB(units[0].bytes)[c.aud ? 1 : 0];
-            EXPECT_EQ(sei.bytes[4], 0x06) << "nal_ref_idc 0";
-            EXPECT_TRUE(HasUuid(sei, Bytes(VersionSeiUuid, VersionSeiUuid + 16)));
+        EXPECT_EQ(seis, 1);
+        if (!c.repeatHeaders) {
+            EXPECT_EQ(sets, 2);
         }
+        const Nal sei = SplitAnnexB(units[0].bytes)[c.aud ? 1 : 0];
+        EXPECT_EQ(sei.bytes[4], 0x06) << "nal_ref_idc 0";
+        EXPECT_TRUE(HasUuid(sei, Bytes(VersionSeiUuid, VersionSeiUuid + 16)));
     }
 }
 

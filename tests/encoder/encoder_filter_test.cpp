@@ -218,13 +218,28 @@ TEST_F(EncoderFilter, DownstreamFormatChangeIsRefused) {
 }
 
 TEST_F(EncoderFilter, SampleOfOtherPicturesIsRefused) {
-    std::vector<SourceStep> script = Pictures(3);
-    // The same bytes, said to be YUY2 pictures of another size.
-    script[1].mediaType = VideoType(kYUY2, 16, kWidth / 2, kHeight, kFrame);
-    EXPECT_EQ(Play(script), EC_ERRORABORT);
-    LONG_PTR error = 0;
-    EXPECT_TRUE(FindEvent(EC_ERRORABORT, &error));
-    EXPECT_EQ(error, E_FAIL);
+    const struct {
+        const char* what;
+        CMediaType type;
+        HRESULT error;
+    } cases[] = {
+        // The input pin refuses a size the connected output cannot carry.
+        {"YUY2 pictures of another size", VideoType(kYUY2, 16, kWidth / 2, kHeight, kFrame),
+         VFW_E_TYPE_NOT_ACCEPTED},
+        // The engine was opened for the connected pictures, not these.
+        {"YUY2 pictures of the same size", VideoType(kYUY2, 16, kWidth, kHeight, kFrame), E_FAIL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Build(VideoType(kI420, 12, kWidth, kHeight, kFrame));
+        std::vector<SourceStep> script = Pictures(3);
+        // The same bytes, said to be other pictures.
+        script[1].mediaType = c.type;
+        EXPECT_EQ(Play(script), EC_ERRORABORT);
+        LONG_PTR error = 0;
+        EXPECT_TRUE(FindEvent(EC_ERRORABORT, &error));
+        EXPECT_EQ(error, c.error);
+    }
 }
 
 TEST_F(EncoderFilter, ARunAfterAStopEncodesANewStream) {

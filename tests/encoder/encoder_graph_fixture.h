@@ -32,6 +32,19 @@ protected:
     void SetUp() override { Build(VideoType(kI420, 12, kWidth, kHeight, kFrame)); }
     void TearDown() override { Destroy(); }
 
+    // A source offering type (referenced), with room for the largest picture a test sends,
+    // whatever the script holds at connection.
+    static CTestSource* NewSource(const CMediaType& type) {
+        auto* source = new CTestSource({type});
+        source->AddRef();
+        ALLOCATOR_PROPERTIES request{};
+        request.cBuffers = 2;
+        request.cbBuffer = 4 * 1024 * 1024;
+        request.cbAlign = 1;
+        source->SetAllocatorRequest(request);
+        return source;
+    }
+
     // A new graph whose source offers type.
     void Build(const CMediaType& type) {
         Destroy();
@@ -40,14 +53,7 @@ protected:
                   S_OK);
         ASSERT_EQ(m_control.QueryFrom(m_graph.Get(), IID_IMediaControl), S_OK);
         ASSERT_EQ(m_events.QueryFrom(m_graph.Get(), IID_IMediaEventEx), S_OK);
-        m_source = new CTestSource({type});
-        m_source->AddRef();
-        // Room for the largest picture a test sends, whatever the script holds at connection.
-        ALLOCATOR_PROPERTIES request{};
-        request.cBuffers = 2;
-        request.cbBuffer = 4 * 1024 * 1024;
-        request.cbAlign = 1;
-        m_source->SetAllocatorRequest(request);
+        m_source = NewSource(type);
         HRESULT hr = E_FAIL;
         m_encoder = new CKorvanEncoder(nullptr, &hr);
         m_encoder->AddRef();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #define KORVAN_LSAN_ENABLE()
 #endif
 
+#include "encoder/version_sei.h"
 #include "encoder_settings/avc_settings.h"
 #include "encoder_settings/x264_params_adapter.h"
 
@@ -142,6 +144,30 @@ std::vector<uint8_t> Unescape(const Nal& nal) {
     return rbsp;
 }
 
+int CountUnits(const std::vector<uint8_t>& stream, int type) {
+    const std::vector<Nal> units = SplitAnnexB(stream);
+    return static_cast<int>(
+        std::count_if(units.begin(), units.end(), [&](const Nal& n) { return n.type == type; }));
+}
+
+bool IsVersionSei(const Nal& nal) {
+    const std::vector<uint8_t> rbsp = Unescape(nal);
+    return nal.type == kNalSei &&
+           std::search(rbsp.begin(), rbsp.end(), VersionSeiUuid, VersionSeiUuid + 16) != rbsp.end();
+}
+
+std::string ReadStatisticsText(const std::string& path) {
+    CAVCPassStatsFile file;
+    const std::u16string wide(path.begin(), path.end());
+    char* text = nullptr;
+    if (file.Open(CAVCPassStatsFile::kModeRead, wide.c_str()) != S_OK ||
+        file.ReadAll(&text) != S_OK)
+        return std::string();
+    const std::string all(text);
+    x264_free(text);
+    return all;
+}
+
 ScopedTempDir::ScopedTempDir() {
     if (const char* old = std::getenv("TMPDIR")) {
         m_hadTmp = true;
@@ -176,6 +202,71 @@ IgnoreEngineLeaks::IgnoreEngineLeaks() {
 
 IgnoreEngineLeaks::~IgnoreEngineLeaks() {
     KORVAN_LSAN_ENABLE();
+}
+
+namespace {
+
+// Standard output of a shell command, with its exit status.
+std::string CommandOutput(const std::string& command, int* status) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        *status = -1;
+        return out;
+    }
+    char chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0)
+        out.append(chunk, got);
+    *status = pclose(pipe);
+    return out;
+}
+
+} // namespace
+
+FfmpegView FfmpegLook(const std::vector<uint8_t>& stream) {
+    FfmpegView view;
+    const std::string dir = KORVAN_ENCODER_TEST_SCRATCH;
+    mkdir(dir.c_str(), 0700);
+    std::string path = dir + "/look-XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd < 0)
+        return view;
+    const bool written = write(fd, stream.data(), stream.size()) == ssize_t(stream.size());
+    close(fd);
+    if (!written) {
+        unlink(path.c_str());
+        return view;
+    }
+    int status = 0;
+    const std::string probe =
+        CommandOutput("ffprobe -v quiet -f h264 -count_frames -select_streams v:0 -show_entries "
+                      "stream=width,height,profile,nb_read_frames -of default=nw=1 " +
+                          path + " </dev/null",
+                      &status);
+    if (status != -1) {
+        view.pictures = 0;
+        for (size_t at = 0; at < probe.size();) {
+            const size_t end = std::min(probe.find('\n', at), probe.size());
+            const std::string line = probe.substr(at, end - at);
+            const size_t eq = line.find('=');
+            const std::string key = line.substr(0, eq);
+            const std::string value = eq == std::string::npos ? "" : line.substr(eq + 1);
+            if (key == "width")
+                view.width = std::atoi(value.c_str());
+            else if (key == "height")
+                view.height = std::atoi(value.c_str());
+            else if (key == "profile")
+                view.profile = value;
+            else if (key == "nb_read_frames")
+                view.pictures = std::atoi(value.c_str());
+            at = end + 1;
+        }
+    }
+    view.errors = CommandOutput(
+        "ffmpeg -nostdin -v error -f h264 -i " + path + " -f null - 2>&1 </dev/null", &status);
+    unlink(path.c_str());
+    return view;
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {

@@ -49,6 +49,20 @@ std::vector<uint8_t> JoinNals(const x264_nal_t* nals, int count);
 // The RBSP of a unit (start code and header byte gone, emulation prevention undone).
 std::vector<uint8_t> Unescape(const Nal& nal);
 
+inline constexpr int kNalIdr = 5;
+inline constexpr int kNalSei = 6;
+inline constexpr int kNalSps = 7;
+inline constexpr int kNalPps = 8;
+inline constexpr int kNalAud = 9;
+// Units of a type in an Annex-B stream.
+int CountUnits(const std::vector<uint8_t>& stream, int type);
+// Whether a unit is the system's identifying SEI message.
+bool IsVersionSei(const Nal& nal);
+
+// The statistics text of a first pass's file, read as a second pass reads it (which deletes
+// the file); empty when it cannot be read.
+std::string ReadStatisticsText(const std::string& path);
+
 // Points TMPDIR at a fresh folder for the object's life and restores it afterwards.
 class ScopedTempDir {
 public:
@@ -74,6 +88,18 @@ public:
     IgnoreEngineLeaks(const IgnoreEngineLeaks&) = delete;
     IgnoreEngineLeaks& operator=(const IgnoreEngineLeaks&) = delete;
 };
+
+// What ffprobe reads of an Annex-B stream: the size and profile of its video stream (0 and
+// empty when it finds none), the pictures ffmpeg decodes (-1 when ffprobe cannot be run), and
+// ffmpeg's complaints when it decodes it.
+struct FfmpegView {
+    int width = 0;
+    int height = 0;
+    std::string profile;
+    int pictures = -1;
+    std::string errors;
+};
+FfmpegView FfmpegLook(const std::vector<uint8_t>& stream);
 
 // The bytes of a file, empty when it cannot be read.
 std::vector<uint8_t> ReadFileBytes(const std::string& path);

@@ -86,7 +86,28 @@ TEST(EncoderTypes, AcceptedInputs) {
     shortBlock.cbFormat = sizeof(VIDEOINFOHEADER);
     EXPECT_EQ(codec.CheckInputType(nullptr), E_POINTER);
     EXPECT_EQ(codec.CheckTransform(nullptr, nullptr), E_POINTER);
-    EXPECT_EQ(codec.CheckTransform(&audio, nullptr), S_OK) << "the output is checked when set";
+    EXPECT_EQ(codec.CheckTransform(&audio, nullptr), E_POINTER);
+
+    // The output follows the input: its size, the effective FourCC, a VIDEOINFOHEADER.
+    const CMediaType in = VideoType(kI420, 12, 320, 240, 400000);
+    const DWORD fourcc = codec.EffectiveFourCC();
+    CMediaType otherFormat2 = VideoType(fourcc, 24, 320, 240, 400000, FORMAT_VideoInfo2);
+    const struct {
+        const char* what;
+        CMediaType out;
+        HRESULT result;
+    } outputs[] = {
+        {"the offered type", VideoType(fourcc, 24, 320, 240, 400000), S_OK},
+        {"twice the size", VideoType(fourcc, 24, 640, 480, 400000), VFW_E_TYPE_NOT_ACCEPTED},
+        {"another FourCC", VideoType(MakeFourCC('A', 'V', 'C', '1'), 24, 320, 240, 400000),
+         VFW_E_TYPE_NOT_ACCEPTED},
+        {"uncompressed", VideoType(kI420, 12, 320, 240, 400000), VFW_E_TYPE_NOT_ACCEPTED},
+        {"a VIDEOINFOHEADER2", otherFormat2, VFW_E_TYPE_NOT_ACCEPTED},
+    };
+    for (const auto& c : outputs)
+        EXPECT_EQ(codec.CheckTransform(&in, &c.out), c.result) << c.what;
+    EXPECT_EQ(codec.CheckTransform(&audio, &outputs[0].out), S_OK)
+        << "the input's own checks are CheckInputType's";
 }
 
 TEST(EncoderTypes, ColorSpaceCodes) {

@@ -168,6 +168,26 @@ TEST_F(X264Mapping, AutomaticLevelAndRenamedBFrameOptions) {
     EXPECT_FLOAT_EQ(params->rc.f_rf_constant, 23.0f);
 }
 
+TEST_F(X264Mapping, BaselineAskedRulesOutWeightedPPrediction) {
+    x264_param_t engine;
+    x264_param_default(&engine);
+    const struct {
+        LONG profile;
+        int weightedPrediction;
+    } rows[] = {
+        {kAVCProfileBaseline, X264_WEIGHTP_NONE},
+        {20, engine.analyse.i_weighted_pred},
+        {30, engine.analyse.i_weighted_pred},
+        {40, engine.analyse.i_weighted_pred},
+    };
+    for (const auto& row : rows) {
+        Block().eProfileType = row.profile;
+        ASSERT_EQ(Map(), S_OK);
+        EXPECT_EQ(params->analyse.i_weighted_pred, row.weightedPrediction)
+            << "profile " << row.profile;
+    }
+}
+
 TEST_F(X264Mapping, BRdoFoldsIntoTheSubpelScale) {
     const struct {
         LONG subme;

@@ -356,6 +356,26 @@ TEST_F(DecoderRoadTest, ANewSegmentRestartsTheClockAndTheSyncWait) {
     EXPECT_FALSE(samples[1].discontinuity);
 }
 
+// Where decoding can start is the codec's to say: a sample that is no sync point ends the wait
+// when the codec can start at it, after a start and after a new segment alike.
+TEST_F(DecoderRoadTest, TheCodecSaysWhereDecodingCanStart) {
+    Codec().SetTimingMode(1);
+    Codec().m_startTag = 2;
+    ASSERT_EQ(Play({SourceStep::Sample(Pictures(1, 1), 0, 100, false),
+                    SourceStep::Sample(Pictures(1, 2), 400000, 400100, false),
+                    SourceStep::Sample(Pictures(1, 3), 800000, 800100, false),
+                    SourceStep::NewSegment(0, 10000000),
+                    SourceStep::Sample(Pictures(1, 4), 0, 100, false),
+                    SourceStep::Sample(Pictures(1, 2), 400000, 400100, false),
+                    SourceStep::Sample(Pictures(1, 5), 800000, 800100, false)}),
+              EC_COMPLETE);
+    EXPECT_EQ(Codec().DecodedTags(), std::vector<BYTE>({2, 3, 2, 5}));
+    const std::vector<ReceivedSample> samples = m_sink->Samples();
+    ASSERT_EQ(samples.size(), 4u);
+    EXPECT_EQ(samples[0].start, 400000);
+    EXPECT_EQ(samples[2].start, 0);
+}
+
 TEST_F(DecoderRoadTest, FlushingReachesTheCodecAndDownstream) {
     Codec().SetTimingMode(1);
     ASSERT_EQ(Play({SourceStep::Sample(Pictures(1, 1), 0, 100), SourceStep::Flush(),

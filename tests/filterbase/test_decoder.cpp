@@ -196,6 +196,14 @@ HRESULT CTestCodec::EndOfStream(IVeltoOutputSamplesProvider* provider) {
     return S_OK;
 }
 
+bool CTestCodec::CanStartDecodingAt(IMediaSample* sample) {
+    BYTE* data = nullptr;
+    if (sample->GetActualDataLength() > 1 && SUCCEEDED(sample->GetPointer(&data)) &&
+        data[1] == m_startTag)
+        return true;
+    return CVeltoBaseVideoDecoder::CanStartDecodingAt(sample);
+}
+
 REFERENCE_TIME CTestCodec::GetAvgTimePerFrame() {
     if (m_frameTime != 0)
         return m_frameTime;

@@ -52,6 +52,8 @@ public:
     HRESULT NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
     HRESULT EndOfStream(IVeltoOutputSamplesProvider* provider) override;
     REFERENCE_TIME GetAvgTimePerFrame() override;
+    // A sync point, or a sample tagged m_startTag.
+    bool CanStartDecodingAt(IMediaSample* sample) override;
 
     // Set before connecting.
     void SetTimingMode(LONG mode) { m_lTimingMode = mode; }
@@ -59,6 +61,9 @@ public:
     std::atomic<int> m_heldAtEnd{0};
     // Overrides the frame duration the codec reports (0: the input type's).
     std::atomic<REFERENCE_TIME> m_frameTime{0};
+    // The tag of samples the codec can start decoding at though they are no sync points (-1:
+    // none).
+    std::atomic<int> m_startTag{-1};
 
     // Records.
     std::atomic<int> m_starts{0};

@@ -8,6 +8,7 @@
 #include "encoder_settings/page_control.h"
 #include "graph/hresult_names.h"
 #include "host_test_support.h"
+#include "settings_test_support.h"
 #include "platform/win32/code_pages.h"
 #include "platform/win32/registry.h"
 #include "props/dom_xml.h"
@@ -17,15 +18,7 @@ namespace {
 
 using host_test::ProcessRun;
 
-// A settings document of the class form, as the settings model exports it.
-std::string ExportedSettings(const char16_t* form) {
-    CKorvanAVCSettings settings;
-    BSTR xml = nullptr;
-    EXPECT_EQ(settings.GetXml(&xml, form), S_OK);
-    const std::string text = KorvanToNarrow(CP_UTF8, xml, SysStringLen(xml));
-    SysFreeString(xml);
-    return text;
-}
+using host_test::ExportedSettings;
 
 std::string EmptyPageControl() {
     KorvanEncoderPropertyPageControl document;

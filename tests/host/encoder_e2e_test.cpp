@@ -3,6 +3,7 @@
 // settings command, and the encoder's output samples in the host's own graph. ffmpeg decodes
 // what was written and measures it against the source.
 #include <cmath>
+#include <map>
 
 #include "e2e/e2e_support.h"
 #include "encode/encode_graph.h"
@@ -17,6 +18,7 @@
 #include "media/h264_nal_units.h"
 #include "platform/win32/code_pages.h"
 #include "props/dom_xml.h"
+#include "start_defaults.h"
 #include "support/temp_registry.h"
 
 namespace {
@@ -43,33 +45,9 @@ double Psnr(const std::string& file, const TempDir& dir) {
     return value == "inf" ? 100.0 : std::atof(value.c_str());
 }
 
-// The start-defaults document of the settings model with one change to its end-user profile.
-template <class Change> std::string StartDefaultsWith(Change change) {
-    CKorvanAVCSettings settings;
-    BSTR xml = nullptr;
-    EXPECT_EQ(settings.GetXml(&xml, u"KorvanEncoderPropertyPageControlStartDefaults"), S_OK);
-    const std::string text = KorvanToNarrow(CP_UTF8, xml, SysStringLen(xml));
-    SysFreeString(xml);
-    KorvanRegisterSettingsClasses();
-    CPSDOM* loaded = nullptr;
-    CPSDOMXML2T reader;
-    EXPECT_EQ(reader.LoadFromString(&loaded, text, "KorvanEncoderPropertyPageControl"), S_OK);
-    std::unique_ptr<CPSDOM> object(loaded);
-    auto* document = dynamic_cast<KorvanEncoderPropertyPageControl*>(object.get());
-    auto* profile =
-        document ? dynamic_cast<KorvanAVCEncoderEUProfile*>(document->vProfiles.GetAt(0)) : nullptr;
-    EXPECT_NE(profile, nullptr);
-    if (profile)
-        change(*profile);
-    std::string changed;
-    CPSDOMXML2T writer;
-    EXPECT_EQ(writer.SaveToString(changed, object.get()), S_OK);
-    return changed;
-}
-
 // B-frames and an IDR picture every 5 pictures (the shortest interval the settings take).
 std::string BFrameSettings() {
-    return StartDefaultsWith([](KorvanAVCEncoderEUProfile& p) {
+    return host_test::StartDefaultsWith([](KorvanAVCEncoderEUProfile& p) {
         p.bBFUseBFrames.value = true;
         p.bBFUseBFrames.flag = 1;
         p.iBFNumberOfBFrames.value = 3;
@@ -79,6 +57,27 @@ std::string BFrameSettings() {
         p.iRCMinGOPInterval.value = 5;
         p.iRCMinGOPInterval.flag = 1;
     });
+}
+
+// ffprobe's start times and duration of a file's format and first video stream, as
+// "format.duration", "stream.start_time" and so on.
+std::map<std::string, std::string> ProbeTimes(const std::string& file, const TempDir& dir) {
+    const ProcessRun run = host_test::RunProcess(
+        {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+         "format=start_time,duration:stream=start_time", "-of", "compact", file},
+        dir);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::map<std::string, std::string> values;
+    for (const std::string& line : host_test::Lines(run.out)) {
+        std::istringstream fields(line);
+        std::string section, field;
+        std::getline(fields, section, '|');
+        while (std::getline(fields, field, '|')) {
+            const size_t equals = field.find('=');
+            values[section + "." + field.substr(0, equals)] = field.substr(equals + 1);
+        }
+    }
+    return values;
 }
 
 class EncoderHostTest : public ::testing::Test {
@@ -126,6 +125,8 @@ TEST_F(EncoderHostTest, EncodesTheClipFromEveryInputFormatIntoEveryStreamFile) {
     }
 }
 
+// Shown in display order from 0, as ffmpeg and the x264 tool write them: the units decoded before
+// the first picture shown at negative times, and a file as long as its pictures.
 TEST_F(EncoderHostTest, BFrameStreamsPlayInDisplayOrder) {
     host_test::WriteAll(Path("bframes.xml"), BFrameSettings());
     for (const char* output : {"b.264", "b.mp4", "b.mkv"}) {
@@ -140,12 +141,21 @@ TEST_F(EncoderHostTest, BFrameStreamsPlayInDisplayOrder) {
         EXPECT_EQ(host_test::FfmpegPictureMd5s(Path(container), m_dir), direct);
         const std::vector<long long> shown = host_test::ProbeFrameTimes(Path(container), m_dir);
         ASSERT_EQ(shown.size(), static_cast<size_t>(kPictures));
+        EXPECT_EQ(shown[0], 0);
         for (size_t k = 1; k < shown.size(); ++k)
             EXPECT_EQ(shown[k] - shown[k - 1], shown[1] - shown[0]) << k;
         EXPECT_GT(shown[1], shown[0]);
+        std::map<std::string, std::string> times = ProbeTimes(Path(container), m_dir);
+        EXPECT_EQ(times["stream.start_time"], "0.000000");
+        EXPECT_EQ(times["format.start_time"], "0.000000");
+        EXPECT_EQ(times["format.duration"], "0.400000"); // 10 pictures at 25 a second
         const std::vector<host_test::ProbedPacket> packets =
             host_test::ProbePackets(Path(container), m_dir);
         ASSERT_EQ(packets.size(), static_cast<size_t>(kPictures));
+        if (std::string(container) == "b.mp4") { // MP4 keeps decoding times
+            EXPECT_EQ(packets[0].pts, 0);
+            EXPECT_LT(packets[0].dts, 0);
+        }
         int keys = 0;
         bool reordered = false;
         for (size_t k = 0; k < packets.size(); ++k) {
@@ -154,6 +164,25 @@ TEST_F(EncoderHostTest, BFrameStreamsPlayInDisplayOrder) {
         }
         EXPECT_EQ(keys, 2); // pictures 0 and 5
         EXPECT_TRUE(reordered) << "no B-frame came out of the encoder";
+    }
+}
+
+TEST_F(EncoderHostTest, HeadersOnceMakeEveryStreamFile) {
+    // The stream's only parameter sets lead it: the containers take them for their decoder
+    // configuration, the Annex-B file carries them.
+    host_test::WriteAll(Path("once.xml"),
+                        host_test::StartDefaultsWith([](KorvanAVCEncoderEUProfile& p) {
+                            p.bSCRepeatHeaders.value = false;
+                            p.bSCRepeatHeaders.flag = 1;
+                        }));
+    for (const char* output : {"once.264", "once.mp4", "once.mkv"}) {
+        SCOPED_TRACE(output);
+        const ProcessRun run = Program({"encode", host_test::FixturePath(kClip), Path(output),
+                                        "--settings", Path("once.xml")});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(host_test::FfmpegPictureMd5s(Path(output), m_dir).size(),
+                  static_cast<size_t>(kPictures));
+        EXPECT_GE(Psnr(Path(output), m_dir), 46);
     }
 }
 
@@ -169,7 +198,8 @@ TEST_F(EncoderHostTest, TwoPassesFromOneDocument) {
     EXPECT_GE(Psnr(Path("two.mp4"), m_dir), 30);
 
     const std::u16string statistics = KorvanToWide(CP_UTF8, Path("named.stats"));
-    host_test::WriteAll(Path("named.xml"), StartDefaultsWith([&](KorvanAVCEncoderEUProfile& p) {
+    host_test::WriteAll(Path("named.xml"),
+                        host_test::StartDefaultsWith([&](KorvanAVCEncoderEUProfile& p) {
                             p.wsRCIntermeiateFile.value = statistics;
                             p.wsRCIntermeiateFile.flag = 1;
                         }));
@@ -187,7 +217,7 @@ TEST_F(EncoderHostTest, SettingsCommandPrintsEveryFormAndItsStartDefaultsEncode)
         const char* root;
         bool hint;
     } cases[] = {
-        {{"settings"}, "<KorvanPropertyAVCProfile2", true},
+        {{"settings"}, "<KorvanEncoderPropertyPageControl", false},
         {{"settings", "KorvanPropertyAVCProfile2"}, "<KorvanPropertyAVCProfile2", true},
         {{"settings", "KorvanPropertyAVCProfile"}, "<KorvanPropertyAVCProfile ", true},
         {{"settings", "KorvanAVCEncoderEUProfile"}, "<KorvanAVCEncoderEUProfile", true},
@@ -202,9 +232,7 @@ TEST_F(EncoderHostTest, SettingsCommandPrintsEveryFormAndItsStartDefaultsEncode)
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.out.rfind(c.root, 0), 0u) << run.out.substr(0, 80);
         if (c.hint) {
-            EXPECT_NE(run.err.find("KorvanEncoderPropertyPageControlStartDefaults"),
-                      std::string::npos)
-                << run.err;
+            EXPECT_NE(run.err.find("run korvan-graph settings"), std::string::npos) << run.err;
             EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         } else {
             EXPECT_EQ(run.err, "");
@@ -323,7 +351,7 @@ TEST_F(EncoderGraphTest, SamplesAreAccessUnitsInDecodingOrderOnTheEncodersClock)
 TEST_F(EncoderGraphTest, FirstPassDeliversEmptySamplesAndTheSecondConsumesItsStatistics) {
     const std::string statistics = m_dir.Path("pass.stats");
     std::string first, second, error;
-    const std::string document = StartDefaultsWith([](KorvanAVCEncoderEUProfile&) {});
+    const std::string document = host_test::StartDefaultsWith([](KorvanAVCEncoderEUProfile&) {});
     ASSERT_TRUE(korvan::host::RewritePassSettings(document, 300, KorvanToWide(CP_UTF8, statistics),
                                                   &first, &error))
         << error;

@@ -38,9 +38,10 @@ SourceStep SourceStep::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, dou
     return step;
 }
 
-SourceStep SourceStep::EndOfStream() {
+SourceStep SourceStep::EndOfStream(bool last) {
     SourceStep step;
     step.kind = kEndOfStream;
+    step.last = last;
     return step;
 }
 
@@ -201,7 +202,7 @@ void CTestSource::ThreadMain(std::vector<SourceStep> script, bool loop) {
                 break;
             case SourceStep::kEndOfStream:
                 m_pin->DeliverEndOfStream();
-                ended = true;
+                ended = step.last;
                 break;
             case SourceStep::kWaitForGo: {
                 std::unique_lock<std::mutex> lock(m_threadLock);

@@ -8,6 +8,8 @@
 //   SourceStep::Flush()         BeginFlush + EndFlush downstream;
 //   SourceStep::NewSegment(...) a new segment downstream;
 //   SourceStep::EndOfStream()   end of stream downstream (the thread then idles);
+//   SourceStep::EndOfStream(false) end of stream downstream, and the script goes on (a source
+//                               that is sought back after its end);
 //   SourceStep::WaitForGo()     the thread waits until Go() (or Stop).
 // A delivery that answers S_FALSE is counted and the script goes on; an
 // error ends the script (as a real source stops on a failed delivery). With
@@ -46,13 +48,14 @@ struct SourceStep {
     bool discontinuity = false;
     std::optional<CMediaType> mediaType; // attached to the sample
     double rate = 1.0;                   // of a new segment (start/stop above)
+    bool last = true;                    // an end of stream that ends the script
 
     static SourceStep Sample(std::vector<BYTE> bytes, REFERENCE_TIME start, REFERENCE_TIME stop,
                              bool sync = true);
     static SourceStep UntimedSample(std::vector<BYTE> bytes);
     static SourceStep Flush();
     static SourceStep NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate = 1.0);
-    static SourceStep EndOfStream();
+    static SourceStep EndOfStream(bool last = true);
     static SourceStep WaitForGo();
 };
 

@@ -1,7 +1,6 @@
 #include "platform/umc/h264_video_decoder.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -31,17 +30,9 @@ struct PacketDeleter {
     void operator()(AVPacket* p) const { av_packet_free(&p); }
 };
 
-// Input and picture times travel through libavcodec in microseconds.
-constexpr AVRational kTimeBase = {1, 1000000};
-
-int64_t ToTicks(Ipp64f seconds) {
-    if (!(seconds >= 0.0) || seconds > 9.0e12)
-        return AV_NOPTS_VALUE;
-    return std::llround(seconds * 1e6);
-}
-
-Ipp64f ToSeconds(int64_t ticks) {
-    return ticks == AV_NOPTS_VALUE ? -1.0 : ticks * 1e-6;
+// A time the caller gave, or -1.0 (unknown) for a negative or not-a-number one.
+Ipp64f KnownTimeOr(Ipp64f seconds) {
+    return seconds >= 0.0 ? seconds : -1.0;
 }
 
 FrameType FrameTypeOf(const AVFrame* f) {
@@ -63,6 +54,17 @@ constexpr size_t kWindowSize = 64 * 1024;
 // taken as broken.
 constexpr int kMaxErrorsInARow = 1024;
 
+// How many units' marks a session keeps, and as many more as it has threads. A unit's picture
+// leaves libavcodec at most a few dozen units after the unit went in (a reordering delay of at
+// most 16 pictures, one picture in flight per frame thread), so every picture finds its marks.
+constexpr size_t kUnitRecords = 1024;
+
+// What the input in which a unit began said of it: its time and whether it is preroll.
+struct InputMarks {
+    Ipp64f time = -1.0;
+    bool preroll = false;
+};
+
 } // namespace
 
 struct H264VideoDecoder::Session {
@@ -78,10 +80,15 @@ struct H264VideoDecoder::Session {
     size_t initialSize = 0;
     size_t initialUsed = 0;
     std::vector<Ipp8u> window; // input on its way to the parser, padded likewise
-    // Where in the parsed byte stream each input time began (offset, time in ticks), oldest
-    // first; the parser counts offsets from its start.
-    std::deque<std::pair<int64_t, int64_t>> inputTimes;
+    // Where in the parsed byte stream each input's marks begin (offset, marks), oldest first;
+    // the parser counts offsets from its start.
+    std::deque<std::pair<int64_t, InputMarks>> inputs;
     int64_t parsedBytes = 0;
+    // The marks of the units handed to libavcodec, by unit number: a unit's number travels as
+    // its pts, which libavcodec hands on to the unit's picture whatever the reordering, and the
+    // picture finds its marks here. A slot holds the unit number it was last written for.
+    std::vector<std::pair<int64_t, InputMarks>> units;
+    int64_t nextUnit = 0;
     Phase phase = Phase::Decoding;
     bool parserFlushed = false;
     int stalls = 0; // turns in a row in which the decoder refused the pending unit
@@ -111,9 +118,13 @@ struct H264VideoDecoder::Session {
     Status Drain(VideoData* picture);
     // One parser step over padded bytes, into the pending packet; the bytes it took.
     Status Parse(const Ipp8u* data, size_t size, size_t* used);
-    // The time of the input in which the byte at offset of the parsed stream arrived.
-    int64_t TimeAt(int64_t offset);
-    Status ParseInput(MediaData* input, int64_t pts);
+    // The marks of the input in which the byte at offset of the parsed stream arrived.
+    InputMarks MarksAt(int64_t offset);
+    // A number for a unit with these marks, to travel as its pts.
+    int64_t NumberUnit(const InputMarks& marks);
+    // The marks of the unit whose number a picture carries (none for an unknown number).
+    InputMarks MarksOfUnit(int64_t number) const;
+    Status ParseInput(MediaData* input, const InputMarks& marks);
     Status ParseInitial();
     // Hands the pending packet to the decoder. *taken is false when the decoder must give
     // out a picture first.
@@ -134,7 +145,6 @@ Status H264VideoDecoder::Session::Open() {
         return UMC_ERR_ALLOC;
     codec->thread_count = params.numThreads;
     codec->thread_type = FF_THREAD_FRAME;
-    codec->pkt_timebase = kTimeBase;
     if (avcodec_open2(codec.get(), h264, nullptr) < 0)
         return UMC_ERR_INIT;
     parser.reset(av_parser_init(AV_CODEC_ID_H264));
@@ -149,21 +159,22 @@ Status H264VideoDecoder::Session::Restart() {
         return UMC_ERR_ALLOC;
     av_packet_unref(pending.get());
     hasPending = false;
-    inputTimes.clear();
+    inputs.clear();
     parsedBytes = 0;
     phase = Phase::Decoding;
     parserFlushed = endSent = false;
     return UMC_OK;
 }
 
-Status H264VideoDecoder::Session::ParseInput(MediaData* input, int64_t pts) {
+Status H264VideoDecoder::Session::ParseInput(MediaData* input, const InputMarks& marks) {
     // The parser reads a little past the bytes it is given, so the caller's bytes go through a
     // padded window; only what the parser takes is consumed from the input.
     const size_t size = std::min(input->GetDataSize(), kWindowSize);
     std::memcpy(window.data(), input->GetDataPointer(), size);
     std::memset(window.data() + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
-    if (inputTimes.empty() || inputTimes.back().second != pts)
-        inputTimes.emplace_back(parsedBytes, pts);
+    if (inputs.empty() || inputs.back().second.time != marks.time ||
+        inputs.back().second.preroll != marks.preroll)
+        inputs.emplace_back(parsedBytes, marks);
     size_t used = 0;
     if (Status s = Parse(window.data(), size, &used); s != UMC_OK)
         return s;
@@ -182,12 +193,24 @@ Status H264VideoDecoder::Session::ParseInitial() {
     return used == 0 && !hasPending ? UMC_ERR_FAILED : UMC_OK;
 }
 
-int64_t H264VideoDecoder::Session::TimeAt(int64_t offset) {
-    // Older times than the one the unit began in are done with: units leave in stream order.
-    while (inputTimes.size() > 1 && inputTimes[1].first <= offset)
-        inputTimes.pop_front();
-    return inputTimes.empty() || inputTimes.front().first > offset ? AV_NOPTS_VALUE
-                                                                   : inputTimes.front().second;
+InputMarks H264VideoDecoder::Session::MarksAt(int64_t offset) {
+    // Older inputs than the one the unit began in are done with: units leave in stream order.
+    while (inputs.size() > 1 && inputs[1].first <= offset)
+        inputs.pop_front();
+    return inputs.empty() || inputs.front().first > offset ? InputMarks{} : inputs.front().second;
+}
+
+int64_t H264VideoDecoder::Session::NumberUnit(const InputMarks& marks) {
+    const int64_t number = nextUnit++;
+    units[static_cast<size_t>(number) % units.size()] = {number, marks};
+    return number;
+}
+
+InputMarks H264VideoDecoder::Session::MarksOfUnit(int64_t number) const {
+    if (number < 0)
+        return {};
+    const auto& slot = units[static_cast<size_t>(number) % units.size()];
+    return slot.first == number ? slot.second : InputMarks{};
 }
 
 Status H264VideoDecoder::Session::Parse(const Ipp8u* data, size_t size, size_t* used) {
@@ -204,7 +227,7 @@ Status H264VideoDecoder::Session::Parse(const Ipp8u* data, size_t size, size_t* 
     std::memcpy(pending->data, out, static_cast<size_t>(outSize));
     // The parser's own time keeping ties a time to a unit only when one input holds one unit;
     // the unit's start offset finds its input whatever the cut.
-    pending->pts = TimeAt(parser->frame_offset);
+    pending->pts = NumberUnit(MarksAt(parser->frame_offset));
     if (parser->key_frame == 1)
         pending->flags |= AV_PKT_FLAG_KEY;
     hasPending = true;
@@ -267,7 +290,10 @@ Status H264VideoDecoder::Session::Deliver(VideoData* picture) {
     if (s == UMC_OK)
         s = converter.Convert(view, picture);
     if (s == UMC_OK) {
-        picture->SetTime(ToSeconds(frame->pts));
+        const InputMarks marks =
+            MarksOfUnit(frame->pts == AV_NOPTS_VALUE ? -1 : static_cast<int64_t>(frame->pts));
+        picture->SetTime(marks.time);
+        picture->SetPreroll(marks.preroll);
         picture->SetFrameType(FrameTypeOf(frame.get()));
         lastWidth = frame->width;
         lastHeight = frame->height;
@@ -328,13 +354,13 @@ Status H264VideoDecoder::Session::Decode(MediaData* input, VideoData* picture) {
             return s;
     Ipp64f start, end;
     input->GetTime(start, end);
-    const int64_t pts = ToTicks(start);
+    const InputMarks marks{KnownTimeOr(start), input->IsPreroll()};
     return Run(picture, [&](int) -> std::optional<Status> {
         Status s;
         if (initialUsed < initialSize)
             s = ParseInitial();
         else if (input->GetDataSize() > 0)
-            s = ParseInput(input, pts);
+            s = ParseInput(input, marks);
         else
             return UMC_ERR_NOT_ENOUGH_DATA;
         if (s != UMC_OK)
@@ -421,6 +447,7 @@ Status H264VideoDecoder::InitSession(BaseCodecParams* params) {
         session->initialSize = n;
     }
     session->window.resize(kWindowSize + AV_INPUT_BUFFER_PADDING_SIZE);
+    session->units.assign(kUnitRecords + static_cast<size_t>(p->numThreads), {-1, InputMarks{}});
     if (Status s = session->Open(); s != UMC_OK)
         return s;
     m_session = std::move(session);
@@ -438,6 +465,7 @@ Status H264VideoDecoder::GetFrameGuarded(MediaData* input, MediaData* output) {
     if (!picture->IsWritable())
         return UMC_ERR_NOT_INITIALIZED;
     picture->SetDataSize(0);
+    picture->SetPreroll(false);
     return input ? m_session->Decode(input, picture) : m_session->Drain(picture);
 }
 

@@ -20,8 +20,10 @@ namespace UMC {
 //    It may be cut anywhere, not only between access units; the decoder keeps what it has
 //    taken but cannot decode yet (at least the last access unit, until the next one begins).
 //  - UMC_OK: one finished picture, in display order, was written into picture: its byte count
-//    is then its layout size, its time the start time of the input in which its access unit
-//    began (-1.0 when that input had none), its frame type I, P or B.
+//    is then its layout size, its frame type I, P or B, and its time and preroll mark those of
+//    the input in which its access unit began (time -1.0 when that input had none, or a
+//    negative one). The marks follow each picture whatever the reordering: a picture decoded
+//    from preroll input is handed out marked, for the caller to leave out, and no other is.
 //  - UMC_ERR_NOT_ENOUGH_DATA (-996): no picture yet, all input consumed. It is never the answer
 //    while the input still holds bytes, and every call either consumes input or hands out a
 //    picture, so a loop "while input holds bytes" ends.

@@ -51,6 +51,7 @@ Status MediaData::Reset() {
     m_nDataSize = 0;
     m_dStart = m_dEnd = -1.0;
     m_eFrameType = NONE_PICTURE;
+    m_bPreroll = false;
     return UMC_OK;
 }
 

@@ -45,8 +45,13 @@ public:
     Status SetFrameType(FrameType type);
     FrameType GetFrameType() const { return m_eFrameType; }
 
-    // Rewinds: the data pointer back to the buffer's start, no data, times unknown. The buffer
-    // stays.
+    // Preroll input is decoded (later pictures may refer to its pictures) but not shown; a
+    // picture carries the mark of the input in which its access unit began. Unmarked until set.
+    void SetPreroll(bool preroll) { m_bPreroll = preroll; }
+    bool IsPreroll() const { return m_bPreroll; }
+
+    // Rewinds: the data pointer back to the buffer's start, no data, times unknown, no preroll
+    // mark. The buffer stays.
     virtual Status Reset();
     // Empties: forgets the buffer (own storage is freed) and rewinds.
     virtual Status Close();
@@ -69,6 +74,7 @@ private:
     Ipp64f m_dStart = -1.0;
     Ipp64f m_dEnd = -1.0;
     FrameType m_eFrameType = NONE_PICTURE;
+    bool m_bPreroll = false;
 };
 
 // The container of a decoder's initial data (the parameter sets a format block carries).

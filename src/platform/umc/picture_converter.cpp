@@ -190,6 +190,7 @@ Status FinishPicture(const VideoData& src, VideoData* dst) {
     src.GetTime(start, end);
     dst->SetTime(start, end);
     dst->SetFrameType(src.GetFrameType());
+    dst->SetPreroll(src.IsPreroll());
     return UMC_OK;
 }
 

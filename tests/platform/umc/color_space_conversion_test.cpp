@@ -222,6 +222,7 @@ TEST(UmcColorSpaceConversion, YV12IntoYV12IsAnExactCopyOfTheImage) {
     ASSERT_EQ(UMC_OK, dst.LimitImageSize(101, 61));
     src.SetTime(1.25);
     src.SetFrameType(B_PICTURE);
+    src.SetPreroll(true);
     ASSERT_EQ(UMC_OK, Convert(src, dst));
 
     const Ipp32s rows[3] = {61, 31, 31}, cols[3] = {101, 51, 51};
@@ -238,6 +239,7 @@ TEST(UmcColorSpaceConversion, YV12IntoYV12IsAnExactCopyOfTheImage) {
             }
     EXPECT_EQ(1.25, dst.GetTime());
     EXPECT_EQ(B_PICTURE, dst.GetFrameType());
+    EXPECT_TRUE(dst.IsPreroll());
     EXPECT_EQ(dst.GetMappingSize(), dst.GetDataSize());
 }
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "decode_helpers.h"
+#include "decoder/h264_test_streams.h"
 #include "platform/umc/color_space_conversion.h"
 
 namespace {
@@ -376,6 +378,109 @@ TEST(UmcDecoder, PicturesCarryTheTimeOfTheInputTheyBeganIn) {
     EXPECT_EQ(0.0, times.front());
     EXPECT_TRUE(std::adjacent_find(times.begin(), times.end(), std::greater_equal<Ipp64f>()) ==
                 times.end());
+}
+
+// Feeds access units, each as one input or cut in pieces of piece bytes, with the time 0.04 k
+// for unit k and the preroll mark for the units in marked; takes every picture, drained ones
+// included.
+struct MarkedRun {
+    std::vector<std::string> md5s;
+    std::vector<Ipp64f> times;
+    std::set<size_t> marked; // positions of the marked pictures
+};
+
+MarkedRun FeedMarked(Session& s, const std::vector<decoder_test::AccessUnit>& units,
+                     const std::set<size_t>& marked, size_t piece) {
+    MarkedRun run;
+    auto take = [&] {
+        if (s.picture.IsPreroll())
+            run.marked.insert(run.md5s.size());
+        run.md5s.push_back(PictureMd5(s.picture));
+        run.times.push_back(s.picture.GetTime());
+    };
+    for (size_t k = 0; k < units.size(); ++k) {
+        std::vector<Ipp8u> bytes(units[k].bytes.begin(), units[k].bytes.end());
+        const size_t step = piece ? piece : bytes.size();
+        for (size_t at = 0; at < bytes.size(); at += step) {
+            const size_t n = std::min(step, bytes.size() - at);
+            MediaData input;
+            input.SetBufferPointer(bytes.data() + at, n);
+            input.SetDataSize(n);
+            input.SetTime(0.04 * static_cast<Ipp64f>(k));
+            input.SetPreroll(marked.count(k) > 0);
+            while (input.GetDataSize() > 0)
+                if (s.decoder.GetFrame(&input, &s.picture) == UMC_OK)
+                    take();
+        }
+    }
+    while (s.decoder.GetFrame(nullptr, &s.picture) == UMC_OK)
+        take();
+    return run;
+}
+
+// The preroll mark, like the time, is the input's in which a picture's access unit began,
+// whatever the reordering: with B pictures the pictures of the first two access units are the
+// first and the fifth shown, not the first two.
+TEST(UmcDecoder, PicturesCarryThePrerollMarkOfTheInputTheyBeganIn) {
+    const std::string name = "bframes_qcif.264";
+    const std::vector<decoder_test::AccessUnit> units =
+        decoder_test::SplitAccessUnits(ReadFixture(name));
+    ASSERT_EQ(12u, units.size());
+    const std::vector<std::string> expected = ReadFrameMd5(name);
+    // The access unit each shown picture was decoded from (ffprobe's coded picture numbers).
+    const size_t decodedFrom[12] = {0, 3, 2, 4, 1, 7, 6, 8, 5, 10, 11, 9};
+    const struct {
+        std::set<size_t> marked;      // access units, in decoding order
+        std::set<size_t> shownMarked; // pictures, in display order
+    } cases[] = {
+        {{0, 1}, {0, 4}},
+        {{2, 5}, {2, 8}},
+        {{10, 11}, {9, 10}}, // pictures that only the drain hands out
+        {{}, {}},
+    };
+    for (const auto& c : cases)
+        for (const size_t piece : {size_t{0}, size_t{7}})
+            for (const Ipp32s threads : {1, 2}) {
+                SCOPED_TRACE(testing::Message() << "first marked " << *c.marked.begin()
+                                                << ", pieces " << piece << ", threads " << threads);
+                Session s(name, YV12, threads);
+                const MarkedRun run = FeedMarked(s, units, c.marked, piece);
+                EXPECT_EQ(expected, run.md5s);
+                EXPECT_EQ(c.shownMarked, run.marked);
+                ASSERT_EQ(12u, run.times.size());
+                for (size_t i = 0; i < 12; ++i)
+                    EXPECT_DOUBLE_EQ(0.04 * static_cast<Ipp64f>(decodedFrom[i]), run.times[i])
+                        << "picture " << i;
+            }
+}
+
+// Marks of pictures still in flight go with them at a reset and at the end of a stream.
+TEST(UmcDecoder, AResetOrADrainLeavesNoMarkBehind) {
+    const std::string name = "bframes_qcif.264";
+    const std::vector<decoder_test::AccessUnit> units =
+        decoder_test::SplitAccessUnits(ReadFixture(name));
+    const std::vector<decoder_test::AccessUnit> head(units.begin(), units.begin() + 4);
+    Session s(name);
+    for (const bool reset : {true, false}) {
+        SCOPED_TRACE(reset ? "reset" : "drain");
+        if (reset) {
+            std::vector<Ipp8u> bytes;
+            for (const decoder_test::AccessUnit& u : head)
+                bytes.insert(bytes.end(), u.bytes.begin(), u.bytes.end());
+            MediaData input;
+            input.SetBufferPointer(bytes.data(), bytes.size());
+            input.SetDataSize(bytes.size());
+            input.SetPreroll(true);
+            while (input.GetDataSize() > 0)
+                s.decoder.GetFrame(&input, &s.picture);
+            ASSERT_EQ(UMC_OK, s.decoder.Reset());
+        } else {
+            FeedMarked(s, head, {0, 1, 2, 3}, 0);
+        }
+        const MarkedRun run = FeedMarked(s, units, {}, 0);
+        EXPECT_EQ(ReadFrameMd5(name), run.md5s);
+        EXPECT_TRUE(run.marked.empty());
+    }
 }
 
 TEST(UmcDecoder, InitTakesOnlyWhatItCanHonour) {

@@ -34,6 +34,7 @@ TEST(UmcMediaData, ResetRewindsAndCloseForgetsTheBuffer) {
     d.MoveDataPointer(3);
     d.SetTime(1.5, 2.0);
     d.SetFrameType(I_PICTURE);
+    d.SetPreroll(true);
 
     ASSERT_EQ(UMC_OK, d.Reset());
     EXPECT_EQ(bytes, d.GetDataPointer());
@@ -44,6 +45,7 @@ TEST(UmcMediaData, ResetRewindsAndCloseForgetsTheBuffer) {
     EXPECT_EQ(-1.0, start);
     EXPECT_EQ(-1.0, end);
     EXPECT_EQ(NONE_PICTURE, d.GetFrameType());
+    EXPECT_FALSE(d.IsPreroll());
 
     ASSERT_EQ(UMC_OK, d.Close());
     EXPECT_EQ(nullptr, d.GetBufferPointer());

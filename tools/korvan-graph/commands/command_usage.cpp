@@ -28,7 +28,8 @@ const std::vector<CommandUsage>& Commands() {
               "an H.264 stream: Annex B (.264, .h264), MP4 (.mp4) or Matroska (.mkv)"},
              {"OUT.(y4m|yuv|rgb)", "OUT",
               "a YUV4MPEG2 file (.y4m, YV12 pictures) or, under any other name, the raw "
-              "pictures one after the other"},
+              "pictures one after the other; .yuv holds yv12 or yuy2, .rgb rgb24 or rgb32, "
+              ".yv12, .yuy2, .rgb24 and .rgb32 that format"},
              {"[--format yv12|yuy2|rgb32|rgb24]", "--format F",
               "the pictures' format as the decoder delivers them: yv12 (the default), yuy2, "
               "rgb32 or rgb24"},
@@ -43,9 +44,8 @@ const std::vector<CommandUsage>& Commands() {
               "the stream: Annex B (.264, .h264), MP4 (.mp4) or Matroska (.mkv)"},
              {"[--settings FILE.xml]", "--settings FILE.xml",
               "the encoder's settings, a KorvanPropertyAVCProfile or "
-              "KorvanEncoderPropertyPageControl document (korvan-graph settings "
-              "KorvanEncoderPropertyPageControlStartDefaults prints one to edit); without it "
-              "the encoder's own starting settings"},
+              "KorvanEncoderPropertyPageControl document (korvan-graph settings prints one to "
+              "edit); without it the encoder's own starting settings"},
              {"[--two-pass]", "--two-pass",
               "two passes over IN from the one document: a first pass (rate-control mode 300, "
               "or 350 when the document asks for it) writes the statistics that the second "
@@ -60,13 +60,14 @@ const std::vector<CommandUsage>& Commands() {
              {"", "--fps N/D", "the frame rate of a raw .yuv input: N/D or N pictures a second"},
          }},
         {"settings",
-         "the settings document of a fresh Korvan Encoder on standard output",
+         "the settings document of a fresh Korvan Encoder on standard output, one element a "
+         "line",
          {
              {"[CLASS]", "CLASS",
-              "the document's class: KorvanPropertyAVCProfile2 (the default), "
-              "KorvanPropertyAVCProfile, KorvanAVCEncoderEUProfile, "
-              "KorvanEncoderPropertyPageControl or KorvanEncoderPropertyPageControlStartDefaults "
-              "(the document to edit and give to encode --settings)"},
+              "the document's class: KorvanEncoderPropertyPageControlStartDefaults (the "
+              "default: the document to edit and give to encode --settings), "
+              "KorvanPropertyAVCProfile2, KorvanPropertyAVCProfile, KorvanAVCEncoderEUProfile "
+              "or KorvanEncoderPropertyPageControl"},
          }},
         {"register",
          "registers the module (libkorvan.so beside the program, else the one of its build tree) "
@@ -76,7 +77,7 @@ const std::vector<CommandUsage>& Commands() {
          {}},
         {"unregister", "removes the module's classes and filters from the registry hive", {}},
         {"help",
-         "this help; korvan-graph COMMAND --help (or -h) prints one command's",
+         "this help; korvan-graph COMMAND --help (or -h) prints one command's part",
          {
              {"[COMMAND]", "COMMAND", "the command whose help to print"},
          }},

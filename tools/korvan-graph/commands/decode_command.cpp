@@ -7,8 +7,13 @@
 
 #include "commands/command_usage.h"
 #include "commands/host_commands.h"
+#include "commands/interrupted_run.h"
+#include "commands/progress_text.h"
+#include "commands/status_line.h"
 #include "decode/decode_graph.h"
+#include "decode/picture_file_names.h"
 #include "graph/module_registration.h"
+#include "graph/pending_output.h"
 #include "media/avformat_packet_reader.h"
 #include "media/h264_media_types.h"
 #include "platform/graph/com_activation.h"
@@ -26,11 +31,6 @@ struct DecodeOptions {
     PictureFormat format = PictureFormat::YV12;
     CPictureFile::Container container = CPictureFile::Container::Raw;
 };
-
-bool EndsWith(const std::string& text, const char* suffix) {
-    const size_t n = std::strlen(suffix);
-    return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, suffix) == 0;
-}
 
 // false with *error for arguments that do not make a decode command.
 bool ParseOptions(const Arguments& args, DecodeOptions* options, std::string* error) {
@@ -64,54 +64,37 @@ bool ParseOptions(const Arguments& args, DecodeOptions* options, std::string* er
     }
     options->input = files[0];
     options->output = files[1];
-    if (EndsWith(options->output, ".y4m")) {
-        if (options->format != PictureFormat::YV12) {
-            *error = "a .y4m file holds YV12 pictures: use --format yv12, or a raw output file";
-            return false;
-        }
+    if (!OutputNameFitsFormat(options->output, options->format, error))
+        return false;
+    if (IsY4mName(options->output))
         options->container = CPictureFile::Container::Y4m;
-    }
     return true;
 }
 
-// Frames and rate on one line of the terminal, rewritten in place.
-class CProgressLine {
-public:
-    CProgressLine() : m_terminal(isatty(STDERR_FILENO) == 1) {}
-    void Show(int64_t pictures, double seconds) {
-        if (!m_terminal)
-            return;
-        std::fprintf(stderr, "\r%lld pictures, %.1f fps ", static_cast<long long>(pictures),
-                     seconds > 0 ? pictures / seconds : 0.0);
-        std::fflush(stderr);
-        m_shown = true;
-    }
-    ~CProgressLine() {
-        if (m_shown)
-            std::fprintf(stderr, "\r\033[K");
-    }
-
-private:
-    bool m_terminal;
-    bool m_shown = false;
-};
-
-// Opening the output truncates it, so an output that is the input file itself (under any name)
-// would destroy the input before a single picture is read.
+// An output that is the input file itself (under any name) would replace the input, or, written
+// in place, destroy it before a single picture is read.
 bool IsSameFile(const std::string& a, const std::string& b) {
     struct stat sa, sb;
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
 
-// What an output holds when the input ended early.
-std::string PicturesWritten(int64_t pictures, const std::string& output) {
-    if (pictures == 0)
-        return "no picture was written to " + output;
-    if (pictures == 1)
-        return "the 1 picture before that point was written to " + output;
-    return "the " + std::to_string(pictures) + " pictures before that point were written to " +
-           output;
+// How far a run whose input ended early got: its output is not written.
+std::string EndedEarly(int64_t pictures, const std::string& output) {
+    return " after " + std::to_string(pictures) + (pictures == 1 ? " picture" : " pictures") +
+           "; " + output + " not written";
+}
+
+// What the decoder's conversion to 8-bit 4:2:0 made of the stream's samples, for the summary;
+// empty when they are 8-bit 4:2:0 already.
+std::string Conversion(const H264StreamInfo& info) {
+    if (info.bitDepth == 8 && info.chromaFormat == 1)
+        return std::string();
+    static const char* const kChroma[] = {"4:0:0", "4:2:0", "4:2:2", "4:4:4"};
+    const char* chroma =
+        info.chromaFormat >= 0 && info.chromaFormat < 4 ? kChroma[info.chromaFormat] : "?";
+    return "; converted to 8-bit 4:2:0 from the stream's " + std::to_string(info.bitDepth) +
+           "-bit " + chroma;
 }
 
 class CComScope {
@@ -130,6 +113,7 @@ int RunDecodeCommand(const Arguments& args) {
         PrintUsageHint("decode");
         return 2;
     }
+    InstallInterruptHandlers();
     // libavformat here and libavcodec inside the module report every damaged unit on stderr;
     // errors reach the user as this program's own one line instead.
     av_log_set_level(AV_LOG_QUIET);
@@ -144,12 +128,16 @@ int RunDecodeCommand(const Arguments& args) {
         PrintError(options.output + " is the input file: give another output file");
         return 1;
     }
+    CPendingOutput output;
     CPictureFile file;
-    if (!file.Open(options.output, options.container, &error)) {
+    if (!output.Prepare(options.output, &error) ||
+        !file.Open(output.WritePath(), output.Name(), options.container, &error)) {
         PrintError(error);
         return 1;
     }
     file.SetFieldOrder(info.fieldOrder);
+    file.SetPixelAspect(info.sarNum, info.sarDen);
+    file.SetColourRange(info.range);
     if (!PrepareModule(&error)) {
         PrintError(error);
         return 1;
@@ -158,7 +146,7 @@ int RunDecodeCommand(const Arguments& args) {
     CComScope com;
     DecodeOutcome outcome;
     {
-        CProgressLine progress;
+        CStatusLine status;
         DecodeRequest request;
         request.types = H264SourceTypes(info);
         request.reader = std::move(reader);
@@ -166,28 +154,47 @@ int RunDecodeCommand(const Arguments& args) {
         request.format = options.format;
         request.sink = &file;
         request.progress = [&](int64_t pictures, double seconds) {
-            progress.Show(pictures, seconds);
+            status.Show(ProgressText("", pictures, info.pictures, seconds));
         };
+        request.interrupted = InterruptRequested;
         outcome = RunDecodeGraph(std::move(request));
     }
     if (!outcome.ok) {
+        if (!file.ErrorText().empty()) {
+            PrintError(file.ErrorText());
+            return 1;
+        }
         std::string message = options.input + ": " + outcome.error;
         if (outcome.inputEndedEarly)
-            message += "; " + PicturesWritten(outcome.pictures, options.output);
+            message += EndedEarly(outcome.pictures, options.output);
         PrintError(message);
         return 1;
+    }
+    if (outcome.interrupted) {
+        if (outcome.pictures == 0)
+            return ReportInterrupted(0, "; nothing written");
+        if (!output.Commit(&error)) {
+            PrintError(error);
+            return 1;
+        }
+        return ReportInterrupted(outcome.pictures, ", written to " + options.output);
     }
     if (outcome.pictures == 0) {
         PrintError(options.input + ": no picture could be decoded");
         return 1;
     }
-    std::printf("%s: %lld pictures of %dx%d decoded by %s into %s (%s, %s) in %.2f s, %.1f fps\n",
+    if (!output.Commit(&error)) {
+        PrintError(error);
+        return 1;
+    }
+    std::printf("%s: %lld pictures of %dx%d decoded by %s into %s (%s, %s%s) in %.2f s, %.1f fps\n",
                 options.input.c_str(), static_cast<long long>(outcome.pictures),
                 static_cast<int>(outcome.layout.width), static_cast<int>(outcome.layout.height),
                 outcome.decoder.empty() ? "?" : outcome.decoder.c_str(), options.output.c_str(),
                 PictureFormatName(options.format),
                 options.container == CPictureFile::Container::Y4m ? "YUV4MPEG2" : "raw",
-                outcome.seconds, outcome.seconds > 0 ? outcome.pictures / outcome.seconds : 0.0);
+                Conversion(info).c_str(), outcome.seconds,
+                outcome.seconds > 0 ? outcome.pictures / outcome.seconds : 0.0);
     return 0;
 }
 

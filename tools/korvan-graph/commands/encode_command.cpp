@@ -13,14 +13,22 @@
 #include <unistd.h>
 
 #include "commands/command_usage.h"
+#include "commands/encode_source.h"
+#include "commands/encode_summary.h"
 #include "commands/host_commands.h"
+#include "commands/interrupted_run.h"
+#include "commands/progress_text.h"
+#include "commands/settings_warnings.h"
 #include "commands/status_line.h"
 #include "encode/container_stream_file.h"
 #include "encode/encode_graph.h"
 #include "encode/encoder_instance.h"
 #include "encode/settings_document.h"
+#include "encode/statistics_file_check.h"
+#include "encode/stream_facts_sink.h"
 #include "encode/yuv_picture_reader.h"
 #include "graph/hresult_names.h"
+#include "graph/pending_output.h"
 #include "platform/graph/com_activation.h"
 #include "platform/win32/code_pages.h"
 
@@ -211,6 +219,7 @@ bool OpenInput(const EncodeOptions& o, std::unique_ptr<CYuvPictureReader>* reade
     } else if (!file->OpenY4m(o.input, &found, error)) {
         return false;
     }
+    found.pictures = file->PictureCount();
     if (found.width % 8 != 0 || found.height % 8 != 0) {
         *error = o.input + ": pictures of " + std::to_string(found.width) + "x" +
                  std::to_string(found.height) +
@@ -228,17 +237,17 @@ bool OpenInput(const EncodeOptions& o, std::unique_ptr<CYuvPictureReader>* reade
     return true;
 }
 
-// The sink of the output file, created (or truncated) now.
+// The sink of the output file, written where output says.
 std::unique_ptr<IAccessUnitSink> OpenOutput(const EncodeOptions& o, const YuvVideoInfo& info,
-                                            std::string* error) {
+                                            const CPendingOutput& output, std::string* error) {
     if (o.outputKind == OutputKind::AnnexB) {
         auto file = std::make_unique<CAnnexBStreamFile>();
-        if (!file->Open(o.output, error))
+        if (!file->Open(output.WritePath(), output.Name(), error))
             return nullptr;
         return file;
     }
     auto file = std::make_unique<CContainerStreamFile>();
-    if (!file->Open(o.output,
+    if (!file->Open(output.WritePath(), output.Name(),
                     o.outputKind == OutputKind::Mp4 ? StreamContainer::Mp4
                                                     : StreamContainer::Matroska,
                     info.width, info.height, info.rateNum, info.rateDen,
@@ -251,14 +260,38 @@ struct PassReport {
     int64_t pictures = 0;
     StreamWriterCounts written;
     double seconds = 0;
+    bool hasSps = false; // the stream's first SPS, when it carried one
+    SequenceParameterSet sps;
+    bool interrupted = false; // ended early by a signal; the pictures before are in the output
 };
 
+// What a pass of settings does with its statistics file, for the line of a failed output
+// connection: the file is the one thing outside the encoder that its opening depends on.
+std::string StatisticsCause(const std::string* settings) {
+    SettingsDocumentInfo document;
+    std::string error;
+    if (!settings || !InspectSettingsDocument(*settings, &document, &error))
+        return std::string();
+    const std::string path = KorvanToNarrow(CP_UTF8, document.statisticsPath);
+    switch (document.rateControlMode) {
+    case kFirstPass:
+    case kFastFirstPass:
+        return ": it cannot write the statistics file " + path;
+    case kSecondPass:
+        return ": it does not take the statistics file " + path +
+               " (made by a first pass with other settings)";
+    default:
+        return std::string();
+    }
+}
+
 // One run of the graph: the pictures of reader (info: what its file states) through a new
-// encoder given settings (none: its own defaults) into the output file, created once the encoder
-// took the settings, or nowhere (discard). false with *error (one line) on any failure.
+// encoder given settings (none: its own defaults) into output (prepared once the encoder took
+// the settings; committing it is the caller's), or nowhere (null). false with *error (one line)
+// on any failure.
 bool RunPass(const EncodeOptions& o, CYuvPictureReader* reader, const YuvVideoInfo& info,
-             const std::string* settings, const char* label, bool discard, PassReport* report,
-             std::string* error) {
+             const std::string* settings, const char* label, CPendingOutput* output,
+             PassReport* report, std::string* error) {
     ComRef<IBaseFilter> encoder;
     HRESULT hr = CreateKorvanEncoder(&encoder);
     if (FAILED(hr)) {
@@ -271,11 +304,12 @@ bool RunPass(const EncodeOptions& o, CYuvPictureReader* reader, const YuvVideoIn
         return false;
     }
     std::unique_ptr<IAccessUnitSink> sink;
-    if (discard)
+    if (!output)
         sink = std::make_unique<CDiscardingSink>();
-    else if (!(sink = OpenOutput(o, info, error)))
+    else if (!output->Prepare(o.output, error) || !(sink = OpenOutput(o, info, *output, error)))
         return false;
     EncodeOutcome outcome;
+    CStreamFactsSink facts(sink.get());
     {
         CStatusLine status;
         EncodeRequest request;
@@ -283,21 +317,24 @@ bool RunPass(const EncodeOptions& o, CYuvPictureReader* reader, const YuvVideoIn
         request.reader = reader;
         request.sampleSize = static_cast<LONG>(reader->SampleBytes());
         request.encoder = encoder.Get();
-        request.sink = sink.get();
+        request.sink = &facts;
         const REFERENCE_TIME duration = reader->FrameDuration();
         request.progress = [&](int64_t pictures, const StreamWriterCounts& written,
                                double seconds) {
-            char text[160];
-            int n = std::snprintf(text, sizeof(text), "%s%lld pictures, %.1f fps", label,
-                                  static_cast<long long>(pictures),
-                                  seconds > 0 ? pictures / seconds : 0.0);
-            if (written.units > 0 && n > 0 && static_cast<size_t>(n) < sizeof(text))
-                std::snprintf(text + n, sizeof(text) - static_cast<size_t>(n), ", %.0f kbit/s",
+            char rate[48] = "";
+            if (written.units > 0)
+                std::snprintf(rate, sizeof(rate), ", %.0f kbit/s",
                               KilobitsPerSecond(written.bytes, written.units, duration));
-            status.Show(text);
+            status.Show(ProgressText(label, pictures, info.pictures, seconds, rate));
         };
+        request.interrupted = InterruptRequested;
         outcome = RunEncodeGraph(request);
     }
+    report->interrupted = outcome.interrupted;
+    // Ended before its first picture: an empty stream has nothing to keep, whatever its writer
+    // made of it.
+    if (outcome.interrupted && outcome.pictures == 0)
+        return true;
     const std::string picturesText = std::string(SourceFormatName(o.format)) + " pictures of " +
                                      std::to_string(info.width) + "x" + std::to_string(info.height);
     if (!outcome.ok) {
@@ -315,7 +352,8 @@ bool RunPass(const EncodeOptions& o, CYuvPictureReader* reader, const YuvVideoIn
             break;
         case EncodeFailure::OutputTypes:
             *error = "the encoder cannot open its output for " + picturesText +
-                     " with these settings (" + HResultText(outcome.hr) + ")";
+                     " with these settings" + StatisticsCause(settings) + " (" +
+                     HResultText(outcome.hr) + ")";
             break;
         default:
             *error = o.input + ": " + outcome.error;
@@ -330,22 +368,40 @@ bool RunPass(const EncodeOptions& o, CYuvPictureReader* reader, const YuvVideoIn
     report->pictures = outcome.pictures;
     report->written = outcome.written;
     report->seconds = outcome.seconds;
+    report->hasSps = facts.HasSps();
+    report->sps = facts.Sps();
     return true;
 }
 
-// Removes a statistics file the program chose itself when it goes out of scope unkept.
+// Removes a statistics file the program chose itself (once its first pass made it) when it goes
+// out of scope unkept, or the process is aborted.
 class CStatisticsFileGuard {
 public:
-    CStatisticsFileGuard(std::string path, bool ours) : m_path(std::move(path)), m_ours(ours) {}
+    CStatisticsFileGuard() = default;
     ~CStatisticsFileGuard() {
-        if (m_ours)
+        if (!m_path.empty())
             unlink(m_path.c_str());
+    }
+    CStatisticsFileGuard(const CStatisticsFileGuard&) = delete;
+    CStatisticsFileGuard& operator=(const CStatisticsFileGuard&) = delete;
+
+    void Keep(const std::string& path) {
+        m_path = path;
+        m_cleanup.Arm(path);
     }
 
 private:
     std::string m_path;
-    bool m_ours;
+    CAbortCleanup m_cleanup;
 };
+
+// Whether the first pass wrote its statistics into path (the program created it empty).
+bool HoldsStatistics(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_size > 0);
+}
+
+constexpr char kFirstPassInterrupted[] = " of the first pass; nothing written";
 
 int Fail(const std::string& error) {
     PrintError(error);
@@ -362,6 +418,7 @@ int RunEncodeCommand(const Arguments& args) {
         PrintUsageHint("encode");
         return 2;
     }
+    InstallInterruptHandlers();
     // libavformat reports on stderr; errors reach the user as this program's own one line.
     av_log_set_level(AV_LOG_QUIET);
 
@@ -388,17 +445,23 @@ int RunEncodeCommand(const Arguments& args) {
         if (!IsLoadableSettings(document.kind))
             return Fail(o.settingsFile + " is a " + document.rootName +
                         " document, an export form the encoder does not load: give a " +
-                        kLoadableSettingsForms +
-                        " document (korvan-graph settings "
-                        "KorvanEncoderPropertyPageControlStartDefaults prints one)");
+                        kLoadableSettingsForms + " document (korvan-graph settings prints one)");
+        WarnAboutMasterProfileEdits(o.settingsFile, settings);
     }
+    WarnAboutInterlacedSource(o.input, info);
+    if (!TakeSourceAspect(o.input, info, o.settingsFile, document, &settings, &error))
+        return Fail(error);
     if (!PrepareModule(&error))
         return Fail(error);
     CComScope com;
+    if (haveSettings)
+        WarnAboutSettingsNotTaken(o.settingsFile, settings);
 
     const REFERENCE_TIME frameDuration = FrameDurationFor(info.rateNum, info.rateDen);
     PassReport first, second;
     std::string statisticsPath;
+    CPendingOutput output;
+    CStatisticsFileGuard statisticsGuard;
     if (o.twoPass) {
         // One document for both passes: the given one, else the encoder's own start defaults.
         if (!haveSettings) {
@@ -417,20 +480,39 @@ int RunEncodeCommand(const Arguments& args) {
         const std::u16string wideStatistics =
             ourStatistics ? KorvanToWide(CP_UTF8, o.output + ".stats") : document.statisticsPath;
         statisticsPath = KorvanToNarrow(CP_UTF8, wideStatistics);
+        if (IsSameFile(statisticsPath, o.input) || IsSameFile(statisticsPath, o.settingsFile))
+            return Fail("the statistics file " + statisticsPath +
+                        " is the input or the settings file: name another");
+        if (!CheckStatisticsFileWritable(statisticsPath, &error))
+            return Fail(error);
+        // The first pass writes beside the statistics file; it becomes that file once whole.
+        CPendingOutput statistics;
+        if (!statistics.Prepare(statisticsPath, &error))
+            return Fail(error);
         std::string firstText, secondText;
         const LONG firstMode =
             document.rateControlMode == kFastFirstPass ? kFastFirstPass : kFirstPass;
-        if (!RewritePassSettings(settings, firstMode, wideStatistics, &firstText, &error) ||
+        if (!RewritePassSettings(settings, firstMode, KorvanToWide(CP_UTF8, statistics.WritePath()),
+                                 &firstText, &error) ||
             !RewritePassSettings(settings, kSecondPass, wideStatistics, &secondText, &error))
             return Fail((haveSettings ? o.settingsFile : std::string("the settings")) + ": " +
                         error);
-        CStatisticsFileGuard guard(statisticsPath, ourStatistics);
-        if (!RunPass(o, input.get(), info, &firstText, "first pass: ", true, &first, &error))
+        if (!RunPass(o, input.get(), info, &firstText, "first pass: ", nullptr, &first, &error))
             return Fail(error);
-        if (!FileExists(statisticsPath))
+        if (first.interrupted || InterruptRequested())
+            return ReportInterrupted(first.pictures, kFirstPassInterrupted);
+        if (!HoldsStatistics(statistics.WritePath()))
             return Fail("the first pass left no statistics file " + statisticsPath);
+        if (!CheckStatisticsFileReadable(statistics.WritePath(),
+                                         {info.width, info.height, first.pictures}, &error,
+                                         statisticsPath))
+            return Fail(error);
+        if (!statistics.Commit(&error))
+            return Fail(error);
+        if (ourStatistics)
+            statisticsGuard.Keep(statisticsPath);
         if (!input->Rewind(&error) ||
-            !RunPass(o, input.get(), info, &secondText, "second pass: ", false, &second, &error))
+            !RunPass(o, input.get(), info, &secondText, "second pass: ", &output, &second, &error))
             return Fail(error);
     } else {
         const bool firstPassOnly = haveSettings && (document.rateControlMode == kFirstPass ||
@@ -444,30 +526,75 @@ int RunEncodeCommand(const Arguments& args) {
                 return Fail(o.settingsFile + " asks for a second pass, but its statistics file \"" +
                             statisticsPath +
                             "\" does not exist: run its first pass, or use --two-pass");
+            if (!CheckStatisticsFileReadable(statisticsPath,
+                                             {info.width, info.height, info.pictures}, &error))
+                return Fail(error);
         }
-        if (!RunPass(o, input.get(), info, haveSettings ? &settings : nullptr, "", firstPassOnly,
-                     &second, &error))
-            return Fail(error);
         if (firstPassOnly) {
+            const std::string path = KorvanToNarrow(CP_UTF8, document.statisticsPath);
+            if (path.empty())
+                return Fail(o.settingsFile +
+                            " asks for a first pass but names no statistics file: use --two-pass");
+            if (IsSameFile(path, o.input) || IsSameFile(path, o.settingsFile))
+                return Fail("the statistics file " + path +
+                            " is the input or the settings file: name another");
+            if (!CheckStatisticsFileWritable(path, &error))
+                return Fail(error);
+            // The statistics, the one file a first pass makes, appear only once whole too.
+            CPendingOutput statistics;
+            const std::string named = KorvanToNarrow(CP_UTF8, document.statisticsPath);
+            std::string firstText = settings;
+            if (!named.empty()) {
+                if (!statistics.Prepare(named, &error))
+                    return Fail(error);
+                if (!RewritePassSettings(settings, document.rateControlMode,
+                                         KorvanToWide(CP_UTF8, statistics.WritePath()), &firstText,
+                                         &error))
+                    return Fail(o.settingsFile + ": " + error);
+            }
+            if (!RunPass(o, input.get(), info, &firstText, "", nullptr, &second, &error))
+                return Fail(error);
+            if (second.interrupted || InterruptRequested())
+                return ReportInterrupted(second.pictures, kFirstPassInterrupted);
+            if (!named.empty() && !statistics.Commit(&error))
+                return Fail(error);
             std::printf("%s: %lld pictures analysed by Korvan Encoder in a first pass in %.2f s; "
                         "statistics in %s, %s not written\n",
                         o.input.c_str(), static_cast<long long>(second.pictures), second.seconds,
                         KorvanToNarrow(CP_UTF8, document.statisticsPath).c_str(), o.output.c_str());
             return 0;
         }
+        if (!RunPass(o, input.get(), info, haveSettings ? &settings : nullptr, "", &output, &second,
+                     &error))
+            return Fail(error);
+    }
+    if (second.interrupted) {
+        if (second.written.units == 0) {
+            output.Discard();
+            return ReportInterrupted(second.pictures, "; nothing written");
+        }
+        if (!output.Commit(&error))
+            return Fail(error);
+        return ReportInterrupted(second.pictures, ", written to " + o.output);
     }
     if (second.written.units == 0)
         return Fail(o.input + ": the encoder delivered no access unit");
+    if (!output.Commit(&error))
+        return Fail(error);
     const double seconds = first.seconds + second.seconds;
-    std::printf("%s: %lld %s pictures of %dx%d encoded by Korvan Encoder into %s (H.264, %s): "
+    if (second.hasSps)
+        WarnAboutLevel(o.output, second.sps, info.width, info.height, info.rateNum, info.rateDen);
+    const std::string stream =
+        second.hasSps ? "H.264 " + ProfileAndLevel(second.sps) : std::string("H.264");
+    std::printf("%s: %lld %s pictures of %dx%d encoded by Korvan Encoder into %s (%s, %s): "
                 "%lld access units, %lld key, %lld bytes, %.1f kbit/s at %d/%d fps, %s%.2f s, "
                 "%.1f fps\n",
                 o.input.c_str(), static_cast<long long>(second.pictures),
                 SourceFormatName(o.format), static_cast<int>(info.width),
-                static_cast<int>(info.height), o.output.c_str(), OutputName(o.outputKind),
-                static_cast<long long>(second.written.units),
+                static_cast<int>(info.height), o.output.c_str(), stream.c_str(),
+                OutputName(o.outputKind), static_cast<long long>(second.written.units),
                 static_cast<long long>(second.written.syncPoints),
-                static_cast<long long>(second.written.bytes),
+                static_cast<long long>(WrittenBytes(o.output, second.written.bytes)),
                 KilobitsPerSecond(second.written.bytes, second.pictures, frameDuration),
                 info.rateNum, info.rateDen, o.twoPass ? "two passes in " : "in ", seconds,
                 seconds > 0 ? (first.pictures + second.pictures) / seconds : 0.0);

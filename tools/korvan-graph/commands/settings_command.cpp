@@ -1,12 +1,13 @@
 // korvan-graph settings [CLASS]: the settings document of a fresh "Korvan Encoder" in one of its
-// five class forms (default the structured profile), for a user to edit and pass to
-// korvan-graph encode --settings.
+// five class forms, one element a line. Without a class, the start defaults: the page-control
+// document that korvan-graph encode --settings takes, for a user to edit.
 #include <cstdio>
 #include <cstring>
 
 #include "commands/command_usage.h"
 #include "commands/host_commands.h"
 #include "encode/encoder_instance.h"
+#include "encode/settings_document.h"
 #include "graph/hresult_names.h"
 #include "platform/graph/com_activation.h"
 
@@ -38,8 +39,8 @@ public:
 } // namespace
 
 int RunSettingsCommand(const Arguments& args) {
-    const char* form = kForms[0].name;
-    const char* hint = kForms[0].hint;
+    const char* form = kStartDefaults;
+    const char* hint = nullptr;
     if (args.size() > 1 || (args.size() == 1 && args[0].rfind("--", 0) == 0)) {
         PrintError(args.size() > 1 ? "settings takes at most one class name"
                                    : "unknown option " + args[0]);
@@ -84,12 +85,13 @@ int RunSettingsCommand(const Arguments& args) {
                        ")");
         return 1;
     }
-    std::printf("%s\n", text.c_str());
+    const std::string indented = IndentedDocument(text);
+    std::printf("%s%s", indented.c_str(), indented.empty() || indented.back() != '\n' ? "\n" : "");
     if (hint)
         std::fprintf(stderr,
-                     "korvan-graph: %s %s; for a document to edit and pass to --settings, print "
-                     "%s\n",
-                     form, hint, kStartDefaults);
+                     "korvan-graph: %s %s; for a document to edit and pass to --settings, run "
+                     "korvan-graph settings\n",
+                     form, hint);
     return 0;
 }
 

@@ -66,6 +66,7 @@ DecodeOutcome RunDecodeGraph(DecodeRequest request) {
 
     FilterRef<CPacketSourceFilter> source(new CPacketSourceFilter(
         std::move(request.types), std::move(request.reader), request.sampleSize));
+    source->EndWhen(std::move(request.interrupted));
     FilterRef<CPictureWriterFilter> writer(new CPictureWriterFilter(request.format, request.sink));
     if (FAILED(hr = graph->AddFilter(source.Get(), u"Source")) ||
         FAILED(hr = graph->AddFilter(writer.Get(), u"Writer")))
@@ -98,6 +99,7 @@ DecodeOutcome RunDecodeGraph(DecodeRequest request) {
     control->Stop();
     outcome.pictures = writer->Pictures();
     outcome.layout = writer->Layout();
+    outcome.interrupted = source->EndedEarly();
 
     const HRESULT readError = source->ReadError();
     if (FAILED(readError)) {

@@ -26,6 +26,9 @@ struct DecodeRequest {
     LONG progressMs = 250;
     // 0: wait for the end however long it takes; else give up after that many milliseconds.
     LONG timeoutMs = 0;
+    // Asked on the streaming thread before every access unit: true ends the stream there, and
+    // the decoder and the writer finish with the pictures before (an interrupted run).
+    std::function<bool()> interrupted;
 };
 
 struct DecodeOutcome {
@@ -39,6 +42,8 @@ struct DecodeOutcome {
     // The stream ended early (the input was cut short or unreadable, or held an access unit that
     // could not be taken): the pictures before that point were decoded and written.
     bool inputEndedEarly = false;
+    // interrupted answered true: the stream ended before the input's end.
+    bool interrupted = false;
 };
 
 // The source samples' size for a stream of width x height: room for the access units of nearly

@@ -47,6 +47,19 @@ char InterlacingLetter(FieldOrder order) {
     return 'p';
 }
 
+// The X tag of a stated range, as ffmpeg's YUV4MPEG2 writer puts it.
+const char* RangeTag(ColourRange range) {
+    switch (range) {
+    case ColourRange::Full:
+        return " XCOLORRANGE=FULL";
+    case ColourRange::Limited:
+        return " XCOLORRANGE=LIMITED";
+    case ColourRange::Unstated:
+        break;
+    }
+    return "";
+}
+
 } // namespace
 
 CPictureFile::~CPictureFile() {
@@ -54,18 +67,26 @@ CPictureFile::~CPictureFile() {
         std::fclose(m_file);
 }
 
-bool CPictureFile::Open(const std::string& path, Container container, std::string* error) {
+bool CPictureFile::Open(const std::string& path, const std::string& name, Container container,
+                        std::string* error) {
     m_file = std::fopen(path.c_str(), "wb");
     if (!m_file) {
-        *error = "cannot create " + path + ": " + std::strerror(errno);
+        *error = "cannot create " + name + ": " + std::strerror(errno);
         return false;
     }
+    m_name = name;
     m_container = container;
     return true;
 }
 
+HRESULT CPictureFile::WriteFailed(int error) {
+    if (m_error.empty())
+        m_error = "cannot write " + m_name + ": " + std::strerror(error);
+    return E_FAIL;
+}
+
 HRESULT CPictureFile::WriteBytes(const void* data, size_t n) {
-    return std::fwrite(data, 1, n, m_file) == n ? S_OK : E_FAIL;
+    return std::fwrite(data, 1, n, m_file) == n ? S_OK : WriteFailed(errno);
 }
 
 HRESULT CPictureFile::WritePlane(const PicturePlane& plane, const BYTE* buffer) {
@@ -90,12 +111,13 @@ HRESULT CPictureFile::Write(const PictureLayout& layout, const BYTE* buffer, siz
         if (!m_headerWritten) {
             int64_t num = 0, den = 0;
             FrameRate(layout.avgTimePerFrame, &num, &den);
-            char header[128];
-            const int n =
-                std::snprintf(header, sizeof(header),
-                              "YUV4MPEG2 W%d H%d F%" PRId64 ":%" PRId64 " I%c A0:0 C420mpeg2\n",
-                              static_cast<int>(layout.width), static_cast<int>(layout.height), num,
-                              den, InterlacingLetter(m_fieldOrder));
+            char header[160];
+            const int n = std::snprintf(
+                header, sizeof(header),
+                "YUV4MPEG2 W%d H%d F%" PRId64 ":%" PRId64 " I%c A%d:%d C420mpeg2%s\n",
+                static_cast<int>(layout.width), static_cast<int>(layout.height), num, den,
+                InterlacingLetter(m_fieldOrder), m_sarNum > 0 && m_sarDen > 0 ? m_sarNum : 0,
+                m_sarNum > 0 && m_sarDen > 0 ? m_sarDen : 0, RangeTag(m_range));
             hr = WriteBytes(header, static_cast<size_t>(n));
             if (FAILED(hr))
                 return hr;
@@ -121,10 +143,11 @@ HRESULT CPictureFile::Write(const PictureLayout& layout, const BYTE* buffer, siz
 HRESULT CPictureFile::Finish() {
     if (!m_file)
         return S_OK;
-    const bool ok = std::fflush(m_file) == 0 && !std::ferror(m_file);
-    const bool closed = std::fclose(m_file) == 0;
+    int error = std::fflush(m_file) == 0 && !std::ferror(m_file) ? 0 : (errno ? errno : EIO);
+    if (std::fclose(m_file) != 0 && error == 0)
+        error = errno;
     m_file = nullptr;
-    return ok && closed ? S_OK : E_FAIL;
+    return error == 0 ? S_OK : WriteFailed(error);
 }
 
 } // namespace korvan::host

@@ -45,8 +45,10 @@ public:
     CAnnexBStreamFile(const CAnnexBStreamFile&) = delete;
     CAnnexBStreamFile& operator=(const CAnnexBStreamFile&) = delete;
 
-    // Creates (or truncates) path. false with *error when it cannot.
-    bool Open(const std::string& path, std::string* error);
+    // Creates (or truncates) path. false with *error when it cannot. Messages call the file
+    // name (path when not given: a temporary file is named as the output it becomes).
+    bool Open(const std::string& path, std::string* error) { return Open(path, path, error); }
+    bool Open(const std::string& path, const std::string& name, std::string* error);
     HRESULT Write(const AccessUnit& unit) override;
     HRESULT Finish() override;
     std::string ErrorText() const override { return m_error; }
@@ -55,7 +57,7 @@ private:
     HRESULT Fail(const std::string& error);
 
     std::FILE* m_file = nullptr;
-    std::string m_path;
+    std::string m_name;
     std::string m_error;
 };
 

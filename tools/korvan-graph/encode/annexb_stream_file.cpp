@@ -10,13 +10,13 @@ CAnnexBStreamFile::~CAnnexBStreamFile() {
         std::fclose(m_file);
 }
 
-bool CAnnexBStreamFile::Open(const std::string& path, std::string* error) {
+bool CAnnexBStreamFile::Open(const std::string& path, const std::string& name, std::string* error) {
     m_file = std::fopen(path.c_str(), "wb");
     if (!m_file) {
-        *error = "cannot create " + path + ": " + std::strerror(errno);
+        *error = "cannot create " + name + ": " + std::strerror(errno);
         return false;
     }
-    m_path = path;
+    m_name = name;
     return true;
 }
 
@@ -32,7 +32,7 @@ HRESULT CAnnexBStreamFile::Write(const AccessUnit& unit) {
     if (!m_file)
         return Fail("the stream file is not open");
     if (std::fwrite(unit.data, 1, unit.size, m_file) != unit.size)
-        return Fail("cannot write " + m_path + ": " + std::strerror(errno));
+        return Fail("cannot write " + m_name + ": " + std::strerror(errno));
     return S_OK;
 }
 
@@ -43,7 +43,7 @@ HRESULT CAnnexBStreamFile::Finish() {
         return Fail("the stream file is not open");
     const bool ok = std::fclose(m_file) == 0;
     m_file = nullptr;
-    return ok ? S_OK : Fail("cannot write " + m_path + ": " + std::strerror(errno));
+    return ok ? S_OK : Fail("cannot write " + m_name + ": " + std::strerror(errno));
 }
 
 } // namespace korvan::host

@@ -35,7 +35,7 @@ struct PendingUnit {
 } // namespace
 
 struct CContainerStreamFile::State {
-    std::string path;
+    std::string name; // of the file, in messages
     AVFormatContext* format = nullptr;
     AVStream* stream = nullptr;
     AVRational pictureTime{1, 25}; // one tick per picture
@@ -80,9 +80,9 @@ HRESULT CContainerStreamFile::State::WriteHeader(const AccessUnit& unit) {
     }
     SequenceParameterSet sps;
     if (!spsUnit || !ppsUnit)
-        return Fail(path + ": the stream does not begin with its SPS and PPS");
+        return Fail(name + ": the stream does not begin with its SPS and PPS");
     if (!ParseSequenceParameterSet(*spsUnit, &sps))
-        return Fail(path + ": the stream's SPS cannot be read");
+        return Fail(name + ": the stream's SPS cannot be read");
     const std::vector<BYTE> record = BuildAvcDecoderConfiguration(*spsUnit, *ppsUnit, sps);
 
     AVCodecParameters* par = stream->codecpar;
@@ -94,7 +94,7 @@ HRESULT CContainerStreamFile::State::WriteHeader(const AccessUnit& unit) {
     par->extradata_size = static_cast<int>(record.size());
     const int r = avformat_write_header(format, nullptr);
     if (r < 0)
-        return Fail("cannot write " + path + ": " + AvError(r));
+        return Fail("cannot write " + name + ": " + AvError(r));
     headerWritten = true;
     return S_OK;
 }
@@ -111,8 +111,10 @@ HRESULT CContainerStreamFile::State::WriteReady() {
         }
         std::copy(unit.sample.begin(), unit.sample.end(), packet->data);
         packet->stream_index = stream->index;
-        packet->dts = unit.dts;
-        packet->pts = firstDts + position + depth;
+        // The first picture shown is shown at the stream's start; the units decoded before it
+        // are decoded before that, at negative times, as x264 and ffmpeg write them.
+        packet->dts = unit.dts - depth;
+        packet->pts = firstDts + position;
         packet->duration = 1;
         if (unit.key)
             packet->flags |= AV_PKT_FLAG_KEY;
@@ -120,7 +122,7 @@ HRESULT CContainerStreamFile::State::WriteReady() {
         const int r = av_interleaved_write_frame(format, packet);
         av_packet_free(&packet);
         if (r < 0)
-            return Fail("cannot write " + path + ": " + AvError(r));
+            return Fail("cannot write " + name + ": " + AvError(r));
         pending.pop_front();
         order.PopFront();
     }
@@ -133,8 +135,14 @@ CContainerStreamFile::~CContainerStreamFile() = default;
 bool CContainerStreamFile::Open(const std::string& path, StreamContainer container, LONG width,
                                 LONG height, int rateNum, int rateDen, REFERENCE_TIME frameDuration,
                                 std::string* error) {
+    return Open(path, path, container, width, height, rateNum, rateDen, frameDuration, error);
+}
+
+bool CContainerStreamFile::Open(const std::string& path, const std::string& name,
+                                StreamContainer container, LONG width, LONG height, int rateNum,
+                                int rateDen, REFERENCE_TIME frameDuration, std::string* error) {
     State& s = *m_state;
-    s.path = path;
+    s.name = name;
     if (rateNum <= 0 || rateDen <= 0 || frameDuration <= 0) {
         *error = "the stream's frame rate is unknown";
         return false;
@@ -143,7 +151,7 @@ bool CContainerStreamFile::Open(const std::string& path, StreamContainer contain
     s.frameDuration = frameDuration;
     int r = avformat_alloc_output_context2(&s.format, nullptr, MuxerName(container), path.c_str());
     if (r < 0 || !s.format) {
-        *error = "cannot write " + path + ": " + AvError(r);
+        *error = "cannot write " + name + ": " + AvError(r);
         return false;
     }
     s.stream = avformat_new_stream(s.format, nullptr);
@@ -160,7 +168,7 @@ bool CContainerStreamFile::Open(const std::string& path, StreamContainer contain
     par->height = height;
     r = avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE);
     if (r < 0) {
-        *error = "cannot create " + path + ": " + AvError(r);
+        *error = "cannot create " + name + ": " + AvError(r);
         return false;
     }
     return true;
@@ -177,13 +185,13 @@ HRESULT CContainerStreamFile::Write(const AccessUnit& unit) {
             ? std::llround(static_cast<double>(unit.start) / static_cast<double>(s.frameDuration))
             : (s.units == 0 ? 0 : s.lastDts + 1);
     if (s.units > 0 && dts <= s.lastDts)
-        return s.Fail(s.path + ": access unit " + std::to_string(s.units) +
+        return s.Fail(s.name + ": access unit " + std::to_string(s.units) +
                       ": decoding times do not increase");
     if (!s.headerWritten && FAILED(s.WriteHeader(unit)))
         return E_FAIL;
     std::string error;
     if (!s.order.Add(unit.data, unit.size, &error))
-        return s.Fail(s.path + ": " + error);
+        return s.Fail(s.name + ": " + error);
     if (s.units == 0)
         s.firstDts = dts;
     s.lastDts = dts;
@@ -199,17 +207,17 @@ HRESULT CContainerStreamFile::Finish() {
     if (!s.format || s.finished)
         return s.Fail("the stream file is not open");
     if (!s.headerWritten)
-        return s.Fail("no access unit to write into " + s.path);
+        return s.Fail("no access unit to write into " + s.name);
     s.order.Finish();
     if (FAILED(s.WriteReady()))
         return E_FAIL;
     s.finished = true;
     int r = av_write_trailer(s.format);
     if (r < 0)
-        return s.Fail("cannot write " + s.path + ": " + AvError(r));
+        return s.Fail("cannot write " + s.name + ": " + AvError(r));
     r = avio_closep(&s.format->pb);
     if (r < 0)
-        return s.Fail("cannot write " + s.path + ": " + AvError(r));
+        return s.Fail("cannot write " + s.name + ": " + AvError(r));
     return S_OK;
 }
 

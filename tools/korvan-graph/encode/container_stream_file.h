@@ -1,9 +1,11 @@
 // CContainerStreamFile: an encoded H.264 stream written into an MP4 or Matroska file with
 // libavformat. The decoder configuration (avcC) is built from the SPS and PPS of the first access
 // unit, which must carry them; every access unit becomes one sample of length-prefixed NAL units.
-// Decoding times are the units' own times; presentation times follow the pictures' display order
-// (CDisplayOrder), delayed by the stream's reorder depth so that no picture is presented before
-// it is decoded. Sync points mark the key samples.
+// Presentation times follow the pictures' display order (CDisplayOrder) from the first unit's
+// time on, so the first picture shown is shown at the stream's start and the file lasts its
+// pictures' count times a picture; decoding times are the units' own times less the stream's
+// reorder depth (negative for the first units, as x264 and ffmpeg write them), so that no picture
+// is presented before it is decoded. Sync points mark the key samples.
 #pragma once
 
 #include <memory>
@@ -27,6 +29,11 @@ public:
     // file cannot be created.
     bool Open(const std::string& path, StreamContainer container, LONG width, LONG height,
               int rateNum, int rateDen, REFERENCE_TIME frameDuration, std::string* error);
+    // The same, with messages calling the file name (a temporary file is named as the output it
+    // becomes).
+    bool Open(const std::string& path, const std::string& name, StreamContainer container,
+              LONG width, LONG height, int rateNum, int rateDen, REFERENCE_TIME frameDuration,
+              std::string* error);
 
     // Units wait until their presentation time is known (at most the reorder depth and the
     // length of a run of held pictures); E_FAIL when the first unit lacks an SPS or PPS, a unit's

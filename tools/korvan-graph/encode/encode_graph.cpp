@@ -70,6 +70,7 @@ EncodeOutcome RunEncodeGraph(const EncodeRequest& request) {
 
     FilterRef<CPacketSourceFilter> source(new CPacketSourceFilter(
         request.types, std::make_unique<CBorrowedReader>(request.reader), request.sampleSize));
+    source->EndWhen(request.interrupted);
     FilterRef<CStreamWriterFilter> writer(new CStreamWriterFilter(request.sink));
     if (FAILED(hr = graph->AddFilter(source.Get(), u"Source")) ||
         FAILED(hr = graph->AddFilter(request.encoder, u"Encoder")) ||
@@ -109,6 +110,7 @@ EncodeOutcome RunEncodeGraph(const EncodeRequest& request) {
     control->Stop();
     outcome.pictures = source->PacketsDelivered();
     outcome.written = writer->Counts();
+    outcome.interrupted = source->EndedEarly();
 
     if (FAILED(source->ReadError()))
         return Failure(outcome, EncodeFailure::Read, "the input cannot be read to its end",

@@ -26,6 +26,9 @@ struct EncodeRequest {
     LONG progressMs = 250;
     // 0: wait for the end however long it takes; else give up after that many milliseconds.
     LONG timeoutMs = 0;
+    // Asked on the streaming thread before every picture: true ends the stream there, and the
+    // encoder and the writer finish with the pictures before (an interrupted run).
+    std::function<bool()> interrupted;
 };
 
 enum class EncodeFailure {
@@ -47,6 +50,8 @@ struct EncodeOutcome {
     int64_t pictures = 0; // delivered by the source
     StreamWriterCounts written;
     double seconds = 0; // from Run to the end of the stream
+    // interrupted answered true: the stream ended before the input's end.
+    bool interrupted = false;
 };
 
 EncodeOutcome RunEncodeGraph(const EncodeRequest& request);

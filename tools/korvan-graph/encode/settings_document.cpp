@@ -25,12 +25,19 @@ const struct {
     {SettingsDocumentKind::EndUserProfile, KorvanAVCEncoderEUProfile::kTypeName},
 };
 
-// The end-user profile the encoder takes from a page-control document: the chosen one, the
-// first when none is chosen. NULL when the list has none there.
 KorvanAVCEncoderEUProfile* ChosenProfile(KorvanEncoderPropertyPageControl& document) {
-    const LONG choice = document.vProfiles.GetChoice();
-    return dynamic_cast<KorvanAVCEncoderEUProfile*>(
-        document.vProfiles.GetAt(choice < 0 ? 0 : static_cast<DWORD>(choice)));
+    DWORD index = 0;
+    return ChosenEndUserProfile(document, &index);
+}
+
+// The document written again in the one-line form.
+bool SaveDocument(CPSDOM* object, std::string* out, std::string* error) {
+    CPSDOMXML2T writer;
+    if (FAILED(writer.SaveToString(*out, object)) || out->empty()) {
+        *error = "the changed document cannot be written";
+        return false;
+    }
+    return true;
 }
 
 // The text checked as XML and its root's kind, then read as that object.
@@ -81,6 +88,20 @@ bool LoadDocument(const std::string& text, std::unique_ptr<CPSDOM>* object,
 
 } // namespace
 
+KorvanAVCEncoderEUProfile* ChosenEndUserProfile(KorvanEncoderPropertyPageControl& document,
+                                                DWORD* index) {
+    const LONG choice = document.vProfiles.GetChoice();
+    *index = choice < 0 ? 0 : static_cast<DWORD>(choice);
+    return dynamic_cast<KorvanAVCEncoderEUProfile*>(document.vProfiles.GetAt(*index));
+}
+
+bool LoadSettingsObject(const std::string& text, std::unique_ptr<CPSDOM>* object,
+                        std::string* error) {
+    SettingsDocumentKind kind;
+    std::string rootName;
+    return LoadDocument(text, object, &kind, &rootName, error);
+}
+
 const char kLoadableSettingsForms[] =
     "KorvanPropertyAVCProfile or KorvanEncoderPropertyPageControl";
 
@@ -107,6 +128,7 @@ bool InspectSettingsDocument(const std::string& text, SettingsDocumentInfo* info
         }
         found.rateControlMode = chosen->eRCRateControlMode.value;
         found.statisticsPath = chosen->wsRCIntermeiateFile.value;
+        found.usesSourceAspect = chosen->bIMSUseSourceAspectRatio.value;
     }
     *info = found;
     return true;
@@ -137,12 +159,37 @@ bool RewritePassSettings(const std::string& text, LONG rateControlMode,
         *error = rootName + " is an export form the encoder does not load";
         return false;
     }
-    CPSDOMXML2T writer;
-    if (FAILED(writer.SaveToString(*out, object.get())) || out->empty()) {
-        *error = "the changed document cannot be written";
+    return SaveDocument(object.get(), out, error);
+}
+
+bool RewriteSourceAspect(const std::string& text, LONG sarNum, LONG sarDen, std::string* out,
+                         std::string* error) {
+    std::unique_ptr<CPSDOM> object;
+    if (!LoadSettingsObject(text, &object, error))
+        return false;
+    auto* document = dynamic_cast<KorvanEncoderPropertyPageControl*>(object.get());
+    KorvanAVCEncoderEUProfile* chosen = document ? ChosenProfile(*document) : nullptr;
+    if (!chosen) {
+        *error = "it has no end-user profile to encode with";
         return false;
     }
-    return true;
+    chosen->iIMSPARWidth.value = sarNum;
+    chosen->iIMSPARWidth.flag = 1;
+    chosen->iIMSPARHeight.value = sarDen;
+    chosen->iIMSPARHeight.flag = 1;
+    return SaveDocument(object.get(), out, error);
+}
+
+std::string IndentedDocument(const std::string& text) {
+    TiXmlDocument xml;
+    xml.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    if (xml.Error())
+        return text;
+    TiXmlPrinter printer;
+    printer.SetIndent("  ");
+    printer.SetLineBreak("\n");
+    xml.Accept(&printer);
+    return printer.Str();
 }
 
 } // namespace korvan::host

@@ -1,6 +1,7 @@
 #include "encode/source_picture_format.h"
 
 #include <cstring>
+#include <numeric>
 
 #include <libyuv.h>
 
@@ -99,6 +100,29 @@ CMediaType SourcePictureType(SourceFormat format, LONG width, LONG height,
     type.SetTemporalCompression(FALSE);
     type.SetSampleSize(static_cast<ULONG>(bytes));
     type.SetFormat(reinterpret_cast<BYTE*>(&vih), sizeof(vih));
+    return type;
+}
+
+CMediaType SourcePictureTypeWithAspect(SourceFormat format, LONG width, LONG height,
+                                       REFERENCE_TIME avgTimePerFrame, bool topDown, int sarNum,
+                                       int sarDen) {
+    CMediaType type = SourcePictureType(format, width, height, avgTimePerFrame, topDown);
+    const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(type.Format());
+    VIDEOINFOHEADER2 vih2{};
+    vih2.rcSource = vih->rcSource;
+    vih2.rcTarget = vih->rcTarget;
+    vih2.AvgTimePerFrame = vih->AvgTimePerFrame;
+    vih2.bmiHeader = vih->bmiHeader;
+    int64_t x = static_cast<int64_t>(width) * sarNum, y = static_cast<int64_t>(height) * sarDen;
+    const int64_t g = std::gcd(x, y);
+    if (g > 0) {
+        x /= g;
+        y /= g;
+    }
+    vih2.dwPictAspectRatioX = static_cast<DWORD>(x);
+    vih2.dwPictAspectRatioY = static_cast<DWORD>(y);
+    type.SetFormatType(&FORMAT_VideoInfo2);
+    type.SetFormat(reinterpret_cast<BYTE*>(&vih2), sizeof(vih2));
     return type;
 }
 

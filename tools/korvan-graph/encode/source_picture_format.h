@@ -25,6 +25,11 @@ size_t SourcePictureBytes(SourceFormat format, LONG width, LONG height);
 // (BI_RGB for RGB), biHeight negative for top-down RGB, fixed-size samples of one picture.
 CMediaType SourcePictureType(SourceFormat format, LONG width, LONG height,
                              REFERENCE_TIME avgTimePerFrame, bool topDown);
+// The same pictures with a VIDEOINFOHEADER2 that states their picture aspect, from pixels of
+// sarNum:sarDen (width * sarNum : height * sarDen, reduced); progressive (no interlace flags).
+CMediaType SourcePictureTypeWithAspect(SourceFormat format, LONG width, LONG height,
+                                       REFERENCE_TIME avgTimePerFrame, bool topDown, int sarNum,
+                                       int sarDen);
 
 // One I420 picture of width x height into out (SourcePictureBytes of the format). topDown
 // only matters for RGB: false writes the bottom row first.

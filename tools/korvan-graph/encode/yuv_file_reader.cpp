@@ -129,7 +129,16 @@ bool CYuvFileReader::OpenY4m(const std::string& path, YuvVideoInfo* info, std::s
             found.colourTag = value;
             haveColour = true;
             break;
-        default: // I, A, X: nothing the pictures' bytes depend on
+        case 'I':
+            found.interlacing = value.size() == 1 ? value[0] : '?';
+            break;
+        case 'A':
+            // A0:0 is how a writer says it does not know the aspect; a ratio that does not read
+            // is taken as unknown too, since the pictures' bytes do not depend on it.
+            if (!ParseRatio(value, ':', &found.sarNum, &found.sarDen))
+                found.sarNum = found.sarDen = 0;
+            break;
+        default: // X: nothing the pictures' bytes depend on
             break;
         }
     }
@@ -150,6 +159,15 @@ bool CYuvFileReader::OpenY4m(const std::string& path, YuvVideoInfo* info, std::s
     m_y4m = true;
     m_firstPicture = ftello(m_file); // -1 for a pipe, which cannot be rewound anyway
     m_pictureBytes = I420Bytes(found.width, found.height);
+    struct stat st;
+    const uint64_t frameBytes = m_pictureBytes + 6; // "FRAME\n" and the planes
+    const uint64_t headerBytes = header.size() + 1;
+    if (fstat(fileno(m_file), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<uint64_t>(st.st_size) >= headerBytes &&
+        (static_cast<uint64_t>(st.st_size) - headerBytes) % frameBytes == 0)
+        m_pictureCount =
+            static_cast<int64_t>((static_cast<uint64_t>(st.st_size) - headerBytes) / frameBytes);
+    found.pictures = m_pictureCount;
     *info = found;
     return true;
 }
@@ -172,13 +190,15 @@ bool CYuvFileReader::OpenRaw(const std::string& path, const YuvVideoInfo& info,
     }
     m_pictureBytes = I420Bytes(info.width, info.height);
     struct stat st;
-    if (fstat(fileno(m_file), &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<uint64_t>(st.st_size) % m_pictureBytes != 0) {
+    const bool sized = fstat(fileno(m_file), &st) == 0 && S_ISREG(st.st_mode);
+    if (sized && static_cast<uint64_t>(st.st_size) % m_pictureBytes != 0) {
         *error = path + " is not a whole number of " + std::to_string(info.width) + "x" +
                  std::to_string(info.height) + " I420 pictures (" + std::to_string(m_pictureBytes) +
                  " bytes each)";
         return false;
     }
+    if (sized)
+        m_pictureCount = static_cast<int64_t>(static_cast<uint64_t>(st.st_size) / m_pictureBytes);
     m_y4m = false;
     m_firstPicture = 0;
     return true;

@@ -2,9 +2,9 @@
 // pictures (.yuv), whose size and frame rate the caller states.
 //
 // YUV4MPEG2 headers must state W, H and F; the colour space tag may be C420, C420jpeg,
-// C420paldv, C420mpeg2 or absent (4:2:0 all of them); any other C tag is refused. Interlacing,
-// aspect and X tags are read past. Every picture is a FRAME line (its parameters ignored) and
-// the planes Y, U, V.
+// C420paldv, C420mpeg2 or absent (4:2:0 all of them); any other C tag is refused. The
+// interlacing (I) and pixel aspect (A) tags are reported; X tags are read past. Every picture is
+// a FRAME line (its parameters ignored) and the planes Y, U, V.
 #pragma once
 
 #include <cstdio>
@@ -22,6 +22,10 @@ struct YuvVideoInfo {
     int rateNum = 0; // pictures a second as a fraction
     int rateDen = 0;
     std::string colourTag; // the C tag's value; empty when absent (raw files too)
+    char interlacing = 0;  // the I tag's letter (p, t, b or m); 0 when absent (raw files too)
+    int sarNum = 0;        // the pixel aspect of the A tag; 0:0 when unknown or absent
+    int sarDen = 0;
+    int64_t pictures = 0; // in the file, when its size tells (see CYuvFileReader::PictureCount)
 };
 
 class CYuvFileReader {
@@ -40,6 +44,10 @@ public:
 
     // The bytes of one I420 picture: w * h + 2 * ((w + 1) / 2) * ((h + 1) / 2).
     size_t PictureBytes() const { return m_pictureBytes; }
+    // The pictures the file holds as its size tells: a raw file's size over PictureBytes; a
+    // YUV4MPEG2 file's rest after its header when every picture has a bare FRAME line. 0 when
+    // the size does not tell (FRAME lines with parameters, a file that is no regular file).
+    int64_t PictureCount() const { return m_pictureCount; }
     // The next picture into *picture (I420, PictureBytes() bytes): S_OK; S_FALSE after the last;
     // E_FAIL when the file ends inside a picture, a FRAME marker is missing, or reading fails
     // (ErrorText() says which).
@@ -62,6 +70,7 @@ private:
     off_t m_firstPicture = 0; // where the first picture (its FRAME line) begins
     bool m_y4m = false;
     size_t m_pictureBytes = 0;
+    int64_t m_pictureCount = 0;
     int64_t m_pictures = 0;
     std::string m_error;
 };

@@ -13,7 +13,15 @@ CYuvPictureReader::CYuvPictureReader(std::unique_ptr<CYuvFileReader> file, const
     : m_file(std::move(file)), m_info(info), m_format(format), m_topDown(topDown) {}
 
 std::vector<CMediaType> CYuvPictureReader::Types() const {
-    return {SourcePictureType(m_format, m_info.width, m_info.height, FrameDuration(), m_topDown)};
+    std::vector<CMediaType> types;
+    // A VIDEOINFOHEADER means square pixels: other pixels need their aspect stated.
+    if (m_info.sarNum > 0 && m_info.sarDen > 0 && m_info.sarNum != m_info.sarDen)
+        types.push_back(SourcePictureTypeWithAspect(m_format, m_info.width, m_info.height,
+                                                    FrameDuration(), m_topDown, m_info.sarNum,
+                                                    m_info.sarDen));
+    types.push_back(
+        SourcePictureType(m_format, m_info.width, m_info.height, FrameDuration(), m_topDown));
+    return types;
 }
 
 size_t CYuvPictureReader::SampleBytes() const {

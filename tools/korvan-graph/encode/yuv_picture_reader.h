@@ -26,7 +26,9 @@ public:
     // read on (ErrorText).
     HRESULT Next(CompressedPacket* packet) override;
 
-    // The types the source offers: the one of the format.
+    // The types the source offers, preferred first: when the file states pixels that are not
+    // square, the format with a VIDEOINFOHEADER2 stating the picture aspect; then the format
+    // with a VIDEOINFOHEADER.
     std::vector<CMediaType> Types() const;
     size_t SampleBytes() const;
     REFERENCE_TIME FrameDuration() const {

@@ -151,6 +151,11 @@ void CPacketSourceFilter::Stream() {
     m_pin->DeliverNewSegment(0, INT64_MAX, 1.0);
     CompressedPacket packet;
     for (bool first = true; !m_stop; first = false) {
+        if (m_endRequest && m_endRequest()) {
+            m_endedEarly = true;
+            m_pin->DeliverEndOfStream();
+            return;
+        }
         const HRESULT read = m_reader->Next(&packet);
         if (read != S_OK) {
             EndStream(read);

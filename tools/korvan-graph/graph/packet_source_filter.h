@@ -5,13 +5,15 @@
 // the pictures before it come out) and then posts EC_ERRORABORT. Delivery stops when downstream
 // refuses a sample; a delivery that fails while the graph is not stopping is reported with
 // EC_ERRORABORT, since a plain transform filter may return its error without reporting it and
-// the graph would otherwise wait for an end that never comes. The reader is read once: the
-// filter streams one pass of it.
+// the graph would otherwise wait for an end that never comes. A request to end early (EndWhen)
+// is asked before every packet: once it answers true, nothing more is read and the stream ends
+// there, as at the end of the input. The reader is read once: the filter streams one pass of it.
 //
 // Reference counted: create with new, AddRef, Release.
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -50,6 +52,11 @@ public:
     int64_t PacketsDelivered() const { return m_delivered.load(); }
     // The error downstream answered a delivery with while the graph ran (S_OK when none).
     HRESULT DeliverError() const { return m_deliverError.load(); }
+    // Asked on the streaming thread before every packet; true ends the stream there. Set before
+    // the graph runs.
+    void EndWhen(std::function<bool()> request) { m_endRequest = std::move(request); }
+    // Whether the stream was ended by that request, before the input's end.
+    bool EndedEarly() const { return m_endedEarly.load(); }
 
 private:
     friend class CPacketSourcePin;
@@ -81,6 +88,8 @@ private:
     std::atomic<HRESULT> m_readError{S_OK};
     std::atomic<HRESULT> m_deliverError{S_OK};
     std::atomic<int64_t> m_delivered{0};
+    std::function<bool()> m_endRequest;
+    std::atomic<bool> m_endedEarly{false};
 };
 
 class CPacketSourcePin : public CBaseOutputPin {

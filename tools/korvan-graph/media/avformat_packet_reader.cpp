@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "media/h264_media_types.h"
 
@@ -9,6 +10,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace korvan::host {
@@ -141,6 +143,35 @@ bool CAvFormatPacketReader::Open(const std::string& path, H264StreamInfo* info,
         sar = {1, 1};
     av_reduce(&info->aspectX, &info->aspectY, static_cast<int64_t>(par->width) * sar.num,
               static_cast<int64_t>(par->height) * sar.den, INT32_MAX);
+    const AVRational stated = av_guess_sample_aspect_ratio(state->format, stream, nullptr);
+    if (stated.num > 0 && stated.den > 0)
+        av_reduce(&info->sarNum, &info->sarDen, stated.num, stated.den, INT32_MAX);
+    info->range = par->color_range == AVCOL_RANGE_JPEG   ? ColourRange::Full
+                  : par->color_range == AVCOL_RANGE_MPEG ? ColourRange::Limited
+                                                         : ColourRange::Unstated;
+    if (const AVPixFmtDescriptor* samples =
+            av_pix_fmt_desc_get(static_cast<AVPixelFormat>(par->format))) {
+        info->bitDepth = samples->comp[0].depth;
+        info->chromaFormat = samples->nb_components < 3    ? 0
+                             : samples->log2_chroma_w == 0 ? 3
+                             : samples->log2_chroma_h == 0 ? 2
+                                                           : 1;
+    }
+    // For progress only: the container's count, else (Matroska keeps none) its duration over the
+    // frame duration. Annex-B files tell neither.
+    if (stream->nb_frames > 0) {
+        info->pictures = stream->nb_frames;
+    } else if (!forced) {
+        const double seconds =
+            stream->duration != AV_NOPTS_VALUE
+                ? static_cast<double>(stream->duration) * av_q2d(stream->time_base)
+            : state->format->duration > 0
+                ? static_cast<double>(state->format->duration) / AV_TIME_BASE
+                : 0.0;
+        if (seconds > 0 && state->frameDuration > 0)
+            info->pictures =
+                std::llround(seconds * 1e7 / static_cast<double>(state->frameDuration));
+    }
     if (par->extradata_size > 0 && par->extradata[0] == 1) {
         if (FAILED(ParseAvcDecoderConfiguration(par->extradata,
                                                 static_cast<size_t>(par->extradata_size), info))) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "media/colour_range.h"
 #include "media/field_order.h"
 #include "platform/dshow/dshow.h"
 
@@ -22,6 +23,17 @@ struct H264StreamInfo {
     REFERENCE_TIME frameDuration = 0; // 100-ns units; 0 when unknown
     LONG aspectX = 0;                 // picture aspect, 0 when unknown
     LONG aspectY = 0;
+    // The pixel aspect the stream states (the container's, else the SPS's); 0:0 when none.
+    int sarNum = 0;
+    int sarDen = 0;
+    ColourRange range = ColourRange::Unstated;
+    // The samples as the stream codes them: bits and chroma format (0 4:0:0, 1 4:2:0, 2 4:2:2,
+    // 3 4:4:4). The decoder delivers 8-bit 4:2:0 and converts anything else.
+    int bitDepth = 8;
+    int chromaFormat = 1;
+    // The pictures the container lists (where it lists none, as Matroska, an estimate from its
+    // duration), for progress; 0 when it tells neither (Annex-B files).
+    int64_t pictures = 0;
     FieldOrder fieldOrder = FieldOrder::Progressive; // of the pictures, as the stream states it
     NalFraming framing = NalFraming::StartCodes;
     // Length-prefixed streams: the width of the length fields and every SPS and PPS of the
