@@ -149,12 +149,7 @@ TEST_F(FirstPassStorage, WholeStatisticsAreOnDiskWhenTheStreamCompletes) {
     BuildFirstPass(m_stats);
     ASSERT_EQ(Play(Pictures(kPictures)), EC_COMPLETE);
     // Read before the stop: the completed stream's file is already whole.
-    CAVCPassStatsFile file;
-    ASSERT_EQ(file.Open(2, std::u16string(m_stats.begin(), m_stats.end()).c_str()), S_OK);
-    char* text = nullptr;
-    ASSERT_EQ(file.ReadAll(&text), S_OK);
-    const std::string all(text);
-    x264_free(text);
+    const std::string all = ReadStatisticsText(m_stats);
     EXPECT_EQ(std::count(all.begin(), all.end(), ';'), kPictures);
 }
 

@@ -34,15 +34,8 @@ TEST_F(SecondPassGraph, StatisticsNamingAPictureTwiceNearTheRateRefuseTheConnect
     BuildPass(kRCModeABRFirstPass);
     ASSERT_EQ(Play(Pictures(10)), EC_COMPLETE);
     ASSERT_EQ(m_control->Stop(), S_OK);
-    std::string options;
-    {
-        CAVCPassStatsFile file;
-        char* text = nullptr;
-        ASSERT_EQ(file.Open(2, m_wide.c_str()), S_OK);
-        ASSERT_EQ(file.ReadAll(&text), S_OK);
-        options.assign(text, std::strchr(text, '\n') + 1);
-        x264_free(text);
-    }
+    const std::string first = ReadStatisticsText(m_stats);
+    const std::string options = first.substr(0, first.find('\n') + 1);
     ASSERT_NE(options.find("timebase=1/25 "), std::string::npos);
 
     // Two entries of 2 half time-base units name picture 0, each just within what the second
