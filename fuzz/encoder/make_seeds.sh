@@ -3,7 +3,8 @@
 #  - pass_stats_fuzzer: the records of real first passes over 3 and 12 pictures at its own
 #    parameters, and of a text that names picture 0 twice near the bit rate;
 #  - pass_stats_text_fuzzer: the statistics text of a first pass over 12 pictures of each
-#    parameter variant, and the text that names picture 0 twice near the bit rate: at 99 kbps a
+#    parameter variant, of one over a single picture with a VBV (the fuzzer's second pass then
+#    offers 12 pictures, which libx264 does not survive unless the shell refuses them), and the text that names picture 0 twice near the bit rate: at 99 kbps a
 #    picture of 2 half time-base units may spend 3960 bits, and the engine counts a guessed
 #    picture of 12 macroblocks + 10 bits for the picture no entry names.
 set -euo pipefail
@@ -22,6 +23,8 @@ done
 for variant in 0 1 2 4 8 16 32; do
     "$make" text "$variant" 49 12 "$texts/first_pass_variant_$variant"
 done
+# Rate byte 100: 201 kbps, which one picture of the first pass fits.
+"$make" text 2 100 1 "$texts/one_picture_variant_2"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

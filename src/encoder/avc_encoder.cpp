@@ -13,6 +13,7 @@ using korvan::encoder::IsEngineVersionSei;
 using korvan::encoder::IsReadableStatsText;
 using korvan::encoder::ProbeEngineParams;
 using korvan::encoder::ReadEngineStatsFile;
+using korvan::encoder::StatsTextPictures;
 using korvan::encoder::WriteStatsText;
 using korvan::encoder::WriteTextFile;
 
@@ -98,10 +99,12 @@ HRESULT CAVCEncoder::OpenWith(const AVCEncoderParams& param) {
 HRESULT CAVCEncoder::OpenEngine(x264_param_t* params, CAVCPassStatsFile* stats) {
     const bool firstPass = params->rc.b_stat_write;
     const bool secondPass = params->rc.b_stat_read;
+    m_secondPassPicturesLeft = -1;
     // The engine never gets a name from the settings: every statistics file is in the shell's
     // private directory.
     params->rc.psz_stat_out = nullptr;
     params->rc.psz_stat_in = nullptr;
+    int secondPassPictures = -1;
     if (firstPass || secondPass) {
         if (FAILED(m_statsDir.Create())) {
             if (secondPass)
@@ -120,6 +123,7 @@ HRESULT CAVCEncoder::OpenEngine(x264_param_t* params, CAVCPassStatsFile* stats) 
                 !WriteTextFile(m_statsDir.StatsPath(), text.data(), text.size()))
                 return E_FAIL;
             params->rc.psz_stat_in = name;
+            secondPassPictures = StatsTextPictures(text.c_str());
         }
         if (firstPass) {
             params->rc.psz_stat_out = name;
@@ -148,6 +152,7 @@ HRESULT CAVCEncoder::OpenEngine(x264_param_t* params, CAVCPassStatsFile* stats) 
         m_pWritingStats = stats;
         m_firstPassPictures = 0;
     }
+    m_secondPassPicturesLeft = secondPassPictures;
     m_bRepeatHeaders = params->b_repeat_headers != 0;
     m_bFirstOutputDone = false;
     m_bDrained = false;
@@ -256,10 +261,15 @@ HRESULT CAVCEncoder::EncodeAny(x264_nal_t** nals, int* count, x264_picture_t* in
         return E_POINTER;
     *nals = nullptr;
     *count = 0;
+    // A second pass ends where the first pass's statistics end.
+    if (in && m_secondPassPicturesLeft == 0)
+        return E_FAIL;
     x264_nal_t* units = nullptr;
     int n = 0;
     if (x264_encoder_encode(m_pEngine, &units, &n, in, out) < 0)
         return E_FAIL;
+    if (in && m_secondPassPicturesLeft > 0)
+        --m_secondPassPicturesLeft;
     *nals = units;
     *count = n;
     if (n > 0 && m_pWritingStats)

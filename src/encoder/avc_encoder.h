@@ -73,7 +73,8 @@ public:
     void ConnectionMade() { m_bStatsTextForAttempts = false; }
 
     // Encodes one picture. E_POINTER when the engine is not open or an argument is NULL, E_FAIL
-    // when the engine fails, else S_OK, also with no NAL unit (*count 0: the engine holds the
+    // when the engine fails or a second pass has had as many pictures as its statistics have
+    // entries (the engine is left as it was: it can still be drained), else S_OK, also with no NAL unit (*count 0: the engine holds the
     // picture). Every unit of the list is in start-code form, p_payload / i_payload being the
     // bytes to write as they stand; the list belongs to the shell and stays valid until the next
     // call. out->i_type reports the coded picture's type.
@@ -130,6 +131,8 @@ private:
     CAVCPassStatsFile* m_pWritingStats = nullptr;
     // Pictures the engine has coded in this first pass, each owing a statistics line.
     int m_firstPassPictures = 0;
+    // Pictures this second pass may still encode; -1 outside a second pass.
+    int m_secondPassPicturesLeft = -1;
     bool m_bRepeatHeaders = false;
     bool m_bFirstOutputDone = false;
     bool m_bDrained = false;

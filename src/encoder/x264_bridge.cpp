@@ -171,6 +171,16 @@ bool ReadEntry(const std::string& entry, float bitsFactor, std::vector<EntryBits
     return true;
 }
 
+// The reader counts the entries by the semicolons from the second character of the picture
+// text on, then takes that many semicolon-ended pieces from its start.
+int CountReaderEntries(const char* stats) {
+    int entries = 0;
+    if (*stats)
+        for (const char* p = std::strchr(stats + 1, ';'); p; p = std::strchr(p + 1, ';'))
+            ++entries;
+    return entries;
+}
+
 // The engine refuses a bit rate below what the pictures' fixed bits need.
 bool BitRateCoversFixedBits(const std::vector<EntryBits>& frames, const x264_param_t& opened) {
     if (opened.rc.i_rc_method != X264_RC_ABR)
@@ -268,13 +278,8 @@ bool IsReadableStatsText(const char* text, const x264_param_t& opened) {
         static_cast<float>(opened.i_width) * opened.i_height / (width * height);
     const float bitsFactor = powf(sizeFactor, 0.7f);
 
-    // The reader counts the entries by the semicolons from the second character of the picture
-    // text on, then takes that many semicolon-ended pieces from its start.
     const char* stats = feed + 1;
-    size_t entries = 0;
-    if (*stats)
-        for (const char* p = std::strchr(stats + 1, ';'); p; p = std::strchr(p + 1, ';'))
-            ++entries;
+    const size_t entries = static_cast<size_t>(CountReaderEntries(stats));
     if (entries == 0)
         return false;
     std::vector<EntryBits> frames(entries);
@@ -290,6 +295,11 @@ bool IsReadableStatsText(const char* text, const x264_param_t& opened) {
         p = end + 1;
     }
     return BitRateCoversFixedBits(frames, opened);
+}
+
+int StatsTextPictures(const char* text) {
+    const char* feed = text ? std::strchr(text, '\n') : nullptr;
+    return feed ? CountReaderEntries(feed + 1) : 0;
 }
 
 bool IsCompatibleStatsText(const char* text, const x264_param_t& opened) {

@@ -13,6 +13,7 @@
 //    reached the disk;
 //  - second pass: the text of the system's file is checked (IsReadableStatsText) and written to
 //    "<dir>/stats" for the engine to read when it opens; the file goes as soon as it has opened.
+//    The shell hands the engine no more pictures than the text has entries (StatsTextPictures).
 // The directory and everything in it is removed on every path the process lives through
 // (PrivateStatsDir). A process that is killed leaves its directory behind; the next directory
 // made in the same place removes it, as every directory of exactly that pattern that this user
@@ -82,6 +83,10 @@ std::string EngineStatsHeaderLine(x264_t* h);
 // that passes is one the engine reads (a few it would read, such as one naming a picture
 // twice, fail here too).
 bool IsReadableStatsText(const char* text, const x264_param_t& opened);
+// The pictures a second pass may encode on a text that passes that check: its picture entries,
+// counted as the engine's reader counts them. libx264 0.164 means to go on at a constant QP
+// past them, but its second pass crashes there.
+int StatsTextPictures(const char* text);
 // The options line part of that check alone.
 bool IsCompatibleStatsText(const char* text, const x264_param_t& opened);
 

@@ -176,6 +176,32 @@ TEST_F(TwoPass, SecondPassReachesItsBitRate) {
     EXPECT_EQ(second.StatsFile().Open(2, wideStats.c_str()), E_FAIL);
 }
 
+TEST_F(TwoPass, SecondPassEndsWhereTheFirstPassEnded) {
+    // libx264 crashes on a second pass that gets more pictures than its statistics describe.
+    ASSERT_NO_FATAL_FAILURE(FirstPassOfTenPictures());
+    CAVCEncoder second;
+    ASSERT_EQ(second.StatsFile().Open(2, wideStats.c_str()), S_OK);
+    AVCEncoderParams params = PassParams(2, &second.StatsFile());
+    ASSERT_EQ(second.Open(&params), S_OK);
+    const size_t pictureBytes = kWidth * kHeight * 3 / 2;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the first stream" : "a reopened stream");
+        x264_nal_t* nals;
+        int n;
+        x264_picture_t out;
+        int coded = 0;
+        for (int i = 0; i < 13; ++i) {
+            x264_picture_t in = I420Picture(clip.data() + i * pictureBytes, kWidth, kHeight);
+            EXPECT_EQ(second.Encode(&nals, &n, &in, &out), i < 10 ? S_OK : E_FAIL) << i;
+            coded += n > 0;
+        }
+        while (second.EncodeDelayed(&nals, &n, &out) == S_OK)
+            coded += n > 0;
+        EXPECT_EQ(coded, 10) << "the pictures the statistics describe all come out";
+        ASSERT_EQ(second.Reopen(), S_OK);
+    }
+}
+
 TEST_F(TwoPass, UnreadableStatisticsFailTheSecondPass) {
     const struct {
         const char* what;
