@@ -74,10 +74,11 @@ public:
 
     // Encodes one picture. E_POINTER when the engine is not open or an argument is NULL, E_FAIL
     // when the engine fails or a second pass has had as many pictures as its statistics have
-    // entries (the engine is left as it was: it can still be drained), else S_OK, also with no NAL unit (*count 0: the engine holds the
-    // picture). Every unit of the list is in start-code form, p_payload / i_payload being the
-    // bytes to write as they stand; the list belongs to the shell and stays valid until the next
-    // call. out->i_type reports the coded picture's type.
+    // entries (the engine is left as it was: it can still be drained), else S_OK, also with no
+    // NAL unit (*count 0: the engine holds the picture). Every unit of the list is in start-code
+    // form, p_payload / i_payload being the bytes to write as they stand; the list belongs to
+    // the shell and stays valid until the next call. out->i_type reports the coded picture's
+    // type.
     HRESULT Encode(x264_nal_t** nals, int* count, x264_picture_t* in, x264_picture_t* out);
     // Pictures the engine still holds (0 when closed).
     int DelayedFrames() const;
